@@ -6,6 +6,8 @@
 // run independent calls.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <random>
 #include <vector>
 
@@ -195,11 +197,13 @@ void BM_giant_table_and_baby_walk(benchmark::State& state) {
 }
 
 // A geometric fill of the giant table with each kernel set the processor
-// runs (second argument: 0 scalar, 1 AVX2, 2 eight-lane); sizes of a
-// Pohlig-Hellman table and of a single-class scan's giant table.
+// runs (second argument: 0 scalar, 1 AVX2, 2 eight-lane with the scatter
+// links, 3 eight-lane linking one by one); sizes of a Pohlig-Hellman table and
+// of a single-class scan's giant table.
 void BM_fill_geometric(benchmark::State& state) {
   const u32 count = static_cast<u32>(state.range(0));
-  const auto set = static_cast<KernelSet>(state.range(1));
+  const auto set = static_cast<KernelSet>(std::min<std::int64_t>(state.range(1), 2));
+  const LaneLinks links = state.range(1) == 3 ? LaneLinks::one_by_one : LaneLinks::scatter;
   if (!kernel_set_runs(set)) {
     state.SkipWithError("kernel set not run by this processor");
     return;
@@ -209,7 +213,11 @@ void BM_fill_geometric(benchmark::State& state) {
   BabyStepTable table;
   for (auto _ : state) {
     table.reset(count);
-    fill_geometric_with(set, m, table, 3, f, count, 1);
+    if (set == KernelSet::avx512) {
+      fill_geometric_wide(m, table, 3, f, count, 1, links);
+    } else {
+      fill_geometric_with(set, m, table, 3, f, count, 1);
+    }
     benchmark::DoNotOptimize(table);
   }
   report_ns_per_op(state, count);
@@ -256,7 +264,7 @@ BENCHMARK(BM_pow2mod) MODARITH_PRIMES;
 BENCHMARK(BM_powmod) MODARITH_PRIMES;
 BENCHMARK(BM_table_insert)->Arg(40)->Arg(3000);
 BENCHMARK(BM_table_lookup)->ArgsProduct({{40, 3000}, {0, 1}});
-BENCHMARK(BM_fill_geometric)->ArgsProduct({{140, 600, 3000}, {0, 1, 2}});
+BENCHMARK(BM_fill_geometric)->ArgsProduct({{140, 600, 3000}, {0, 1, 2, 3}});
 BENCHMARK(BM_run_walks)->ArgsProduct({{0, 1}, {0, 1, 2}});
 BENCHMARK(BM_giant_table_and_baby_walk)->ArgsProduct({{prime_1e12, prime_2pow50}, {0, 1}});
 

@@ -32,7 +32,7 @@ struct Shoup52Factor {
 using LaneSource = modarith::LaneSource<lanes, Shoup52Factor>;
 
 QUARROW_LANES52_TARGET void fill_wide(const modarith::ModContext& m, BabyStepTable& table, u64 x,
-                            const modarith::ScaledMultiplier& f, u64 count, u32 first_index) {
+                            const modarith::ScaledMultiplier& f, u64 count, u32 first_index, LaneLinks links) {
   alignas(64) u64 start[lanes];
   start[0] = x;
   for (u32 c = 1; c < lanes; ++c) start[c] = modarith::mulmod_scaled(m, start[c - 1], f);
@@ -75,7 +75,7 @@ QUARROW_LANES52_TARGET void fill_wide(const modarith::ModContext& m, BabyStepTab
         _mm512_cmpeq_epi64_mask(home, _mm512_alignr_epi64(home, home, 2)) |
         _mm512_cmpeq_epi64_mask(home, _mm512_alignr_epi64(home, home, 3)) |
         _mm512_cmpeq_epi64_mask(home, _mm512_alignr_epi64(home, home, 4)));
-    if (shared != 0) {
+    if (shared != 0 || links == LaneLinks::one_by_one) {
       _mm512_store_si512(homes, home);
       _mm512_store_si512(tag_bits, tag);
       for (u32 c = 0; c < lanes; ++c) fill.link(homes[c], tag_bits[c], b + c);
@@ -273,14 +273,25 @@ bool wide_kernels_supported() {
   return supported;
 }
 
+LaneLinks lane_links_choice() {
+  // AMD's processors with AVX-512 (Zen 4 and 5) run a scatter as a long
+  // microcoded sequence: there eight links one by one cost less than the
+  // scatter's one instruction.
+  static const LaneLinks links = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_is("amd") ? LaneLinks::one_by_one : LaneLinks::scatter;
+  }();
+  return links;
+}
+
 void fill_geometric_wide(const modarith::ModContext& m, BabyStepTable& table, u64 x, const modarith::ScaledMultiplier& f,
-                         u64 count, u32 first_index) {
+                         u64 count, u32 first_index, LaneLinks links) {
   // Short fills do not repay the eight starting values.
   if (count < 8 * lanes) {
     fill_geometric(m, table, x, f, count, first_index);
     return;
   }
-  fill_wide(m, table, x, f, count, first_index);
+  fill_wide(m, table, x, f, count, first_index, links);
 }
 
 void run_walks_wide(const modarith::ModContext& m, const BabyStepTable& table, const Walk* walks, u32 count,
@@ -317,8 +328,10 @@ u32 first_hits_wide(const modarith::ModContext& m, const BabyStepTable& table, c
   return first_hits(m, table, step, m_s, z, count, log);
 }
 
+LaneLinks lane_links_choice() { return LaneLinks::one_by_one; }
+
 void fill_geometric_wide(const modarith::ModContext& m, BabyStepTable& table, u64 x, const modarith::ScaledMultiplier& f,
-                         u64 count, u32 first_index) {
+                         u64 count, u32 first_index, LaneLinks) {
   fill_geometric(m, table, x, f, count, first_index);
 }
 

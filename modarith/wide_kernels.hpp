@@ -73,9 +73,17 @@ const KernelChoice& kernel_choice();
 // The set this process runs, for the start-up line.
 inline const char* kernel_set_name() { return kernel_set_name(kernel_choice().set); }
 
-// As fill_geometric.
+// How the eight-lane fill links eight new entries into their homes' chains:
+// by one gather and one scatter (where no two share a home), or one by one.
+// The same table either way; which is faster depends on the processor.
+enum class LaneLinks : u32 { scatter, one_by_one };
+
+// The faster form on this processor (checked once).
+LaneLinks lane_links_choice();
+
+// As fill_geometric, linking its entries in the form `links`.
 void fill_geometric_wide(const modarith::ModContext& m, BabyStepTable& table, u64 x, const modarith::ScaledMultiplier& f,
-                         u64 count, u32 first_index);
+                         u64 count, u32 first_index, LaneLinks links = lane_links_choice());
 
 // As run_walks: the same hits in the same order.
 void run_walks_wide(const modarith::ModContext& m, const BabyStepTable& table, const Walk* walks, u32 count,

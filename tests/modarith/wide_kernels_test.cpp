@@ -82,13 +82,41 @@ TEST(ScalarOnlyBuild, NeverChoosesALaneSet) {
 }
 #endif
 
+// Each lane set's fill as the search calls it, and the eight-lane fill in
+// both link forms (the processor's choice takes only one of them).
+struct LaneFill {
+  KernelSet set;
+  modarith::LaneLinks links;
+  bool forced;
+  void operator()(const modarith::ModContext& m, modarith::BabyStepTable& table, u64 x,
+                  const modarith::ScaledMultiplier& f, u64 count, u32 first_index) const {
+    if (forced) {
+      modarith::fill_geometric_wide(m, table, x, f, count, first_index, links);
+    } else {
+      modarith::fill_geometric_with(set, m, table, x, f, count, first_index);
+    }
+  }
+};
+
+std::vector<LaneFill> lane_fills() {
+  std::vector<LaneFill> fills;
+  for (const KernelSet set : lane_sets()) fills.push_back({set, modarith::LaneLinks::scatter, false});
+  if (modarith::kernel_set_runs(KernelSet::avx512)) {
+    for (const auto links : {modarith::LaneLinks::scatter, modarith::LaneLinks::one_by_one}) {
+      fills.push_back({KernelSet::avx512, links, true});
+    }
+  }
+  return fills;
+}
+
 TEST(LaneKernels, FillStoresTheScalarKeysUnderTheScalarIndices) {
   std::mt19937_64 rng(5);
   for (const u64 p : moduli) {
     const modarith::ModContext m = modarith::make_mod_context(p);
-    for (const KernelSet set : lane_sets()) {
+    for (const LaneFill& fill : lane_fills()) {
     for (const u64 count : {1ULL, 7ULL, 63ULL, 64ULL, 65ULL, 71ULL, 79ULL, 80ULL, 1000ULL, 4099ULL}) {
-      SCOPED_TRACE(::testing::Message() << modarith::kernel_set_name(set) << ", p = " << p << ", count = " << count);
+      SCOPED_TRACE(::testing::Message() << modarith::kernel_set_name(fill.set) << (fill.forced ? " forced links " : " ")
+                                        << static_cast<u32>(fill.links) << ", p = " << p << ", count = " << count);
       const u64 x = rng() % p;
       // f = 1 repeats one key over every index; the others run through p.
       const u64 f_value = count == 65 ? 1 : rng() % p;
@@ -98,7 +126,7 @@ TEST(LaneKernels, FillStoresTheScalarKeysUnderTheScalarIndices) {
       scalar.reset(static_cast<u32>(count), 3);
       wide.reset(static_cast<u32>(count), 3);
       modarith::fill_geometric(m, scalar, x, f, count, 3);
-      modarith::fill_geometric_with(set, m, wide, x, f, count, 3);
+      fill(m, wide, x, f, count, 3);
       u64 key = x;
       for (u64 i = 0; i < count; ++i, key = mul_mod(key, f_value, p)) {
         std::vector<u32> a;
