@@ -78,31 +78,24 @@ void build_giant_table(SearchContext& ctx, u64 p, const Blocks& from, u64 step, 
   modarith::fill_geometric_with(ctx.wide(), mod, table, u, beta, count, static_cast<u32>(from.first_index));
 }
 
-// Cost of a giant entry against one baby position, in both scans. Measured
-// with bench/modarith_bench (BM_fill_geometric, BM_run_walks) the two come
-// within a factor 1.5 of each other for every kernel set and processor
-// tried (entries 1.1-1.5 ns, positions 0.7-1.4 ns on eight lanes, about 2.3 ns
-// each on the scalar kernels), and the total near the balance point changes
-// little with it: one for both.
-inline constexpr double entry_cost = 1.0;
-
 // Table step of the general scan. Its hits are every n of the walked classes
 // in the blocks of 15840 from the first block to n_max, so any table step
 // that continues every walk's class (a multiple of every walk step, which
 // all divide 15840) finds the same n, once n beyond the last block are
 // dropped and the hits are put back in block order; only the cost differs.
 // With E giant entries (span / step) and B baby positions (step *
-// classes_per_n) the cost entry_cost * E + B is least at step =
-// sqrt(span * entry_cost / classes_per_n): for data whose slots keep many
-// classes (n mod 2 or 4 only) that is far below 15840, which would make the
-// walks about fifty times longer than the table, and for the known set's few
-// classes mod 720 it is about twice 15840. The table stays within
-// max_general_entries.
+// classes_per_n), the two about equally dear (bench/modarith_bench: within a
+// factor 1.5 for every kernel set), the cost E + B is least at step =
+// sqrt(span / classes_per_n): for data whose slots keep many classes (n mod 2
+// or 4 only) that is far below 15840, which would make the walks about fifty
+// times longer than the table, and for the known set's few classes mod 720
+// it is about twice 15840, where 15840 itself would fill half again as many
+// entries as the walks look up. The table stays within max_general_entries.
 inline constexpr u64 max_general_entries = u64{1} << 19;
 
 u64 general_table_step(u64 span, u32 step_lcm, double classes_per_n) {
   if (classes_per_n <= 0) return general_giant_step;
-  const double best = std::sqrt(static_cast<double>(span) * entry_cost / classes_per_n);
+  const double best = std::sqrt(static_cast<double>(span) / classes_per_n);
   u64 c = static_cast<u64>(best / step_lcm + 0.5);
   const u64 least = (span / max_general_entries) / step_lcm + 1;
   c = std::max({c, least, u64{1}});
@@ -132,33 +125,16 @@ u64 general_table_step(u64 span, u32 step_lcm, double classes_per_n) {
   }
 }
 
-// The hits of one class walk in the order of a walk over blocks of G that
-// starts at n = base: by the position in the block (n - base) mod G, then by
-// block. The n of one walk are distinct, so the order is total. A prime with
-// a small order of 2 gives thousands of hits per walk, which arrive by
-// position in the table's step: a sort, not an insertion.
-void sort_as_blocks(std::vector<Hit>::iterator from, std::vector<Hit>::iterator to, u64 base, u64 G) {
-  std::sort(from, to, [base, G](const Hit& x, const Hit& y) {
-    return std::pair{(x.n - base) % G, x.n} < std::pair{(y.n - base) % G, y.n};
+// The hits of one class walk in the order of a walk over blocks of 15840:
+// by the position in the block (n - first_offset) mod 15840, then by block.
+// The n of one walk are distinct, so the order is total. A prime with a small
+// order of 2 gives thousands of hits per walk, which arrive in the table
+// step's order: a sort, where an insertion would take quadratic time.
+void sort_as_blocks(std::vector<Hit>::iterator from, std::vector<Hit>::iterator to, u64 first_offset) {
+  std::sort(from, to, [first_offset](const Hit& x, const Hit& y) {
+    return std::pair{(x.n - first_offset) % general_giant_step, x.n} <
+           std::pair{(y.n - first_offset) % general_giant_step, y.n};
   });
-}
-
-// Table step of the single-class scan. The scan's n are those of its blocks
-// of G (sph_giant_step): every n of the slots' classes from the first
-// block's start to the end of the last. Another multiple of a continues every
-// class just as well, so a table of that step over the same span, with walks
-// of that step, meets the same n; only the cost differs. With E entries
-// (span / step) and step / L_j baby positions for each slot j the cost is
-// least at step = sqrt(span * entry_cost / classes_per_n), the sum of 1 / L_j
-// being classes_per_n. G puts about a third as many entries as positions
-// against the three slots a prime of the known set walks on average; the
-// balanced step makes both about equal. The step stays at most G, so no walk
-// grows beyond the lengths the route's plan allowed for, and keeps the table
-// within max_general_entries.
-u64 sph_table_step(u64 span, u64 a, u64 G, double classes_per_n) {
-  const double best = std::sqrt(static_cast<double>(span) * entry_cost / classes_per_n);
-  const u64 t = std::max(static_cast<u64>(best / static_cast<double>(a) + 0.5), span / max_general_entries / a + 1);
-  return std::clamp<u64>(t * a, std::max<u64>(a, 2), G);
 }
 
 }  // namespace
@@ -227,8 +203,7 @@ void check_factors(SearchContext& ctx, const sievedata::SieveTable& table, u64 p
     report_entries(ctx.steps, ctx.found, ctx.hits, w.key, p, cw.slot, blocks, G, u64{cw.x0} + w.position * cw.step,
                    n_last, 1, cw.filter, cw.residue);
     if (h + 1 == ctx.walk_hits.size() || ctx.walk_hits[h + 1].walk != w.walk) {
-      sort_as_blocks(ctx.hits.begin() + static_cast<std::ptrdiff_t>(walk_begin), ctx.hits.end(), blocks.first_offset,
-                     general_giant_step);
+      sort_as_blocks(ctx.hits.begin() + static_cast<std::ptrdiff_t>(walk_begin), ctx.hits.end(), blocks.first_offset);
       walk_begin = ctx.hits.size();
     }
   }
@@ -240,12 +215,13 @@ void check_factors_sph(SearchContext& ctx, const sievedata::SieveTable& table, u
   const u32 n_max = table.n_max;
   u64 G = sph_giant_step(table.n_max - table.n_min, a);
   if (G == 1) G = 2;  // only for a = 1; keeps giant indices below 2^32
+  // At least one entry, also for a range with n_min > n_max.
   const Blocks blocks = scan_blocks(G, table.n_min, n_max);
+  build_giant_table(ctx, p, blocks, G, std::max(blocks.blocks, u64{1}));
   const ModContext mod = ctx.mod;
 
   std::array<u32, slot_count> slot_of{};
   u32 count = 0;
-  double classes_per_n = 0;
   // 2^M and 2^X of every walked slot: independent chains, taken side by side.
   std::array<u64, slot_count + 1> exponents{};
   std::array<u64, slot_count + 1> powers{};
@@ -254,47 +230,25 @@ void check_factors_sph(SearchContext& ctx, const sievedata::SieveTable& table, u
     if (S[j] == 0) return;
     slot_of[count] = j;
     exponents[++count] = X[j];
-    classes_per_n += 1.0 / (static_cast<double>(S[j]) * M);
   });
-
-  // Where every block is walked whole (n_max reaches past the first block)
-  // the table may take another step T over the same span; otherwise (a range
-  // narrower than G, or none) the blocks of G are walked as they stand.
-  const bool whole_blocks = blocks.blocks != 0 && n_max >= G && count != 0;
-  const u64 span = G * std::max(blocks.blocks, u64{1});
-  const u64 T = whole_blocks ? sph_table_step(span, a, G, classes_per_n) : G;
-  build_giant_table(ctx, p, blocks, T, whole_blocks ? (span + T - 1) / T : std::max(blocks.blocks, u64{1}));
-  if (count == 0) return;
-
   modarith::pow2mod_many(mod, exponents.data(), powers.data(), count + 1);
   const u64 c = powers[0];
   std::array<modarith::Walk, slot_count> walks;
   for (u32 i = 0; i < count; ++i) {
     const u32 j = slot_of[i];
     const u64 class_step = u64{S[j]} * M;  // divides a, so below 2^32
-    // The walk covers s = 0, class_step, ... while s < T and s <= n_max:
+    // The walk covers s = 0, class_step, ... while s < G and s <= n_max:
     // with x0 = 0 and the table starting at 0, s = n_max is n = n_max itself.
-    const u64 positions = std::min((T - 1) / class_step, u64{n_max} / class_step) + 1;
+    const u64 positions = std::min((G - 1) / class_step, u64{n_max} / class_step) + 1;
     walks[i] = modarith::Walk{modarith::mulmod(mod, table.k_values[j], powers[i + 1]),
                               modarith::prepare_scaled(mod, modarith::powmod(mod, c, S[j])), positions};
   }
   modarith::run_walks_with(ctx.wide(), mod, ctx.steps, walks.data(), count, ctx.walk_hits);
-  // A table of step T covers the blocks' span and may reach past it: n
-  // beyond the last block of G are dropped, and the hits of each slot are put
-  // in the order a walk over the blocks of G meets them.
-  std::size_t walk_begin = ctx.hits.size();
-  for (std::size_t h = 0; h < ctx.walk_hits.size(); ++h) {
-    const modarith::WalkHit& w = ctx.walk_hits[h];
+  for (const modarith::WalkHit& w : ctx.walk_hits) {
     const u32 j = slot_of[w.walk];
     const u64 class_step = u64{S[j]} * M;
-    const u64 base = blocks.first_offset + X[j];
-    const u64 n_last = whole_blocks ? std::min(base + span - 1, n_ceiling) : n_ceiling;
-    report_entries(ctx.steps, ctx.found, ctx.hits, w.key, p, j, blocks, T, X[j] + w.position * class_step, n_last,
+    report_entries(ctx.steps, ctx.found, ctx.hits, w.key, p, j, blocks, G, X[j] + w.position * class_step, n_ceiling,
                    static_cast<u32>(class_step), 0, 0);
-    if (h + 1 == ctx.walk_hits.size() || ctx.walk_hits[h + 1].walk != w.walk) {
-      sort_as_blocks(ctx.hits.begin() + static_cast<std::ptrdiff_t>(walk_begin), ctx.hits.end(), base, G);
-      walk_begin = ctx.hits.size();
-    }
   }
 }
 

@@ -8,7 +8,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cmath>
 #include <set>
 #include <vector>
 
@@ -294,12 +293,13 @@ TEST(ScansTest, SingleClassScanFindsEveryFactorOfTheClass) {
 
 namespace block_walk {
 
-// The hits of the scans as their blocks define them, in their order: for each
-// slot in ascending order and each of its classes (x0, step L), the baby
-// positions s = 0, L, ... below G (and at most n_max), and at each position
-// every block i in turn, n = first_offset + G*i + x0 + s. Written out plainly
-// with the test's own arithmetic: whatever table step a scan takes inside,
-// it must report exactly these, in this order. pow2 gives 2^n mod p.
+// The hits of the general scan as its blocks define them, in their order:
+// for each slot in ascending order and each of its classes (x0, step L), the
+// baby positions s = 0, L, ... below G (and at most n_max), and at each
+// position every block i in turn, n = first_offset + G*i + x0 + s. Written
+// out plainly with the test's own arithmetic: whatever table step the scan
+// takes inside, it must report exactly these, in this order. pow2 gives
+// 2^n mod p.
 struct ClassWalk {
   u32 slot;
   u64 x0;
@@ -308,7 +308,7 @@ struct ClassWalk {
 
 template <class Pow2>
 std::vector<Hit> expected_hits(u64 p, const SieveTable& table, const std::vector<ClassWalk>& walks, u64 G,
-                               u64 first_offset, u64 blocks, u32 xmod_general, Pow2 pow2) {
+                               u64 first_offset, u64 blocks, Pow2 pow2) {
   std::vector<Hit> hits;
   for (const ClassWalk& w : walks) {
     const u64 k = table.k_values[w.slot] % p;
@@ -317,7 +317,7 @@ std::vector<Hit> expected_hits(u64 p, const SieveTable& table, const std::vector
         const u64 n = first_offset + G * i + w.x0 + s;
         if (n > 0xffffffffULL) continue;
         if ((mul_mod(k, pow2(n), p) + 1) % p != 0) continue;
-        hits.push_back(Hit{p, w.slot, static_cast<u32>(n), xmod_general != 0 ? xmod_general : static_cast<u32>(w.L)});
+        hits.push_back(Hit{p, w.slot, static_cast<u32>(n), 1});
       }
     }
   }
@@ -332,53 +332,19 @@ std::vector<std::array<u64, 3>> as_rows(const std::vector<Hit>& hits) {
 
 }  // namespace block_walk
 
-// Both scans may walk their tables with another step than the blocks they
-// stand for (a balance of table entries against baby positions), and must
-// still report the blocks' hits and nothing else, in the blocks' order: n
-// below n_min from the first block, n above n_max from the last one, none
-// beyond it, and a slot's hits by position in the block, then by block.
-// With ord(2) = 88 every n of a class = 5 (mod 88) is a factor, so the
-// slots below have thousands of hits each, and several per key.
+// The general scan may walk its table with another step than the blocks of
+// 15840 it stands for (a balance of table entries against baby positions),
+// and must still report the blocks' hits and nothing else, in the blocks'
+// order: n below n_min from the first block, n above n_max from the last
+// one, none beyond it, and a walk's hits by position in the block, then by
+// block. With ord(2) = 88 every n = 5 (mod 88) is a factor, so the slots
+// below have thousands of hits each, and several per key.
 TEST(ScansTest, EveryTableStepReportsTheBlocksHitsInTheBlocksOrder) {
   const u64 p = p_order88;
   std::array<u64, 88> powers{};
   for (u64 e = 0; e < 88; ++e) powers[e] = pow_mod(2, e, p);
   const auto pow2 = [&](u64 n) { return powers[n % 88]; };
   const u32 k = static_cast<u32>(k_for(p, 5));
-
-  struct SingleCase {
-    u32 n_min, n_max;
-    u64 a;
-    u32 M;
-  };
-  // Slots 2 and 5 walk classes = 5 (mod 88), slot 9 one that never is.
-  for (const SingleCase& c : {SingleCase{1000, 2000000, 3960, 11}, SingleCase{600000, 2600000, 3960, 11},
-                              SingleCase{1000, 50000000, 3960 * 7, 11}}) {
-    SCOPED_TRACE(testing::Message() << "single class, " << c.n_min << ".." << c.n_max << " a " << c.a);
-    SieveTable table;
-    table.n_min = c.n_min;
-    table.n_max = c.n_max;
-    std::array<u32, 12> S{}, X{};
-    for (const auto [j, s, x] : {std::array<u32, 3>{2, 24, 5}, {5, 72, 93}, {9, 24, 6}}) {
-      table.k_values[j] = k;
-      S[j] = s;
-      X[j] = x;
-    }
-    const search::SlotMask mask = (1u << 2) | (1u << 5) | (1u << 9);
-    SearchContext ctx = context_for(p);
-    search::check_factors_sph(ctx, table, c.a, p, mask, c.M, S, X);
-
-    const u64 t = std::max<u64>(1, static_cast<u64>(std::sqrt((c.n_max - c.n_min) / static_cast<double>(c.a) * 0.1)));
-    const u64 G = t * c.a;
-    const u64 first_offset = c.n_min > 500000 ? c.n_min / G * G : 0;
-    const u64 blocks = (c.n_max - first_offset) / G + 1;
-    const std::vector<block_walk::ClassWalk> walks = {{2, 5, 11 * 24}, {5, 93, 11 * 72}, {9, 6, 11 * 24}};
-    const std::vector<Hit> expected = block_walk::expected_hits(p, table, walks, G, first_offset, blocks, 0, pow2);
-    EXPECT_NE(ctx.steps.size(), blocks) << "the scan took the blocks' own step: nothing else is tested here";
-    ASSERT_GT(expected.size(), 1000u);
-    EXPECT_GT(expected.back().n, c.n_max);
-    EXPECT_EQ(block_walk::as_rows(ctx.hits), block_walk::as_rows(expected));
-  }
 
   struct GeneralCase {
     u32 n_min, n_max;
@@ -405,7 +371,7 @@ TEST(ScansTest, EveryTableStepReportsTheBlocksHitsInTheBlocksOrder) {
       search::check_factors(ctx, table, p, (1u << 1) | (1u << 4) | (1u << 8));
       const u64 first_offset = c.n_min > 500000 ? c.n_min / giant * giant : 0;
       const u64 blocks = (c.n_max - first_offset) / giant + 1;
-      const std::vector<Hit> expected = block_walk::expected_hits(p, table, walks, giant, first_offset, blocks, 1, pow2);
+      const std::vector<Hit> expected = block_walk::expected_hits(p, table, walks, giant, first_offset, blocks, pow2);
       EXPECT_NE(ctx.steps.size(), blocks) << "the scan took the blocks' own step: nothing else is tested here";
       ASSERT_GT(expected.size(), 1000u);
       EXPECT_EQ(block_walk::as_rows(ctx.hits), block_walk::as_rows(expected));
