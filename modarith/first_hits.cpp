@@ -1,5 +1,5 @@
-// The Pohlig-Hellman route's baby walks, scalar form: up to twelve lanes,
-// each a chain of its own, side by side.
+// The Pohlig-Hellman route's baby walks, scalar form: up to twelve chains,
+// each a part of a walk (split_walks), side by side.
 #include "modarith/first_hits.hpp"
 
 #include <array>
@@ -9,30 +9,40 @@
 namespace modarith {
 namespace {
 
-// What every lane of a baby walk shares: the table, its filter, p and the
-// step alpha (Shoup form), and the walk's length m_s.
+// What every chain of a baby walk shares: the table, its filter, p and the
+// step (Shoup form) from one round to the next, the parts of each walk, the
+// rounds and the walks' length m_s.
 struct WalkShared {
   const BabyStepTable& babies;
   BabyStepTable::Filter filter;
   u64 p;
   u64 mult;
   u64 w_int;
+  u32 parts;
+  u32 rounds;
   u32 m_s;
 };
 
-u32 walk_open_lanes(const WalkShared& w, u32 count, u32 s, u64* v, u32* lane, u32* log);
+// The chains still open: v[i] is the value of chain i, a part part[i] of
+// walk walk[i].
+struct OpenChains {
+  std::array<u64, max_first_hit_lanes> v{};
+  std::array<u32, max_first_hit_lanes> walk{};
+  std::array<u32, max_first_hit_lanes> part{};
+};
 
-// `count` open lanes from position s on: v[i] is the value of lane lane[i]
-// there. The values stay in registers while no lane is solved (the count
-// is fixed, so every loop over the lanes unrolls); a solved lane leaves and
-// the rest go on with one lane fewer. Returns the solved lanes (bit
-// lane[i]).
+u32 walk_open_chains(const WalkShared& w, u32 count, u32 t, OpenChains& open, u32* log);
+
+// `count` open chains from round t on. The values stay in registers while
+// no walk is solved (the count is fixed, so every loop over the chains
+// unrolls); the chains of a solved walk leave and the rest go on with fewer.
+// Returns the solved walks (bit walk[i]).
 template <u32 count>
-u32 walk_fixed(const WalkShared& w, u32 s, u64* v, u32* lane, u32* log) {
+u32 walk_fixed(const WalkShared& w, u32 t, OpenChains& open, u32* log) {
   u64 x[count];
 #pragma GCC unroll 12
-  for (u32 i = 0; i < count; ++i) x[i] = v[i];
-  for (; s < w.m_s; ++s) {
+  for (u32 i = 0; i < count; ++i) x[i] = open.v[i];
+  for (; t < w.rounds; ++t) {
     u64 key[count];
     u32 maybe = 0;
 #pragma GCC unroll 12
@@ -43,56 +53,60 @@ u32 walk_fixed(const WalkShared& w, u32 s, u64* v, u32* lane, u32* log) {
     }
     // A tag bit is rarely set; a set one is mostly a false alarm.
     if (maybe == 0) continue;
+    // The chains of a walk sit in ascending part: the first of them that
+    // meets the table this round holds the walk's smallest position.
     u32 solved = 0;
-    u32 solved_lanes = 0;
     for (; maybe != 0; maybe &= maybe - 1) {
       const u32 i = static_cast<u32>(std::countr_zero(maybe));
+      const u32 s = open.part[i] + t * w.parts;
+      if (s >= w.m_s || ((solved >> open.walk[i]) & 1) != 0) continue;
       const u32 b = w.babies.first(key[i]);
       if (b == 0) continue;
-      log[lane[i]] = (b - 1) * w.m_s + s;
-      solved |= u32{1} << i;
-      solved_lanes |= u32{1} << lane[i];
+      log[open.walk[i]] = (b - 1) * w.m_s + s;
+      solved |= u32{1} << open.walk[i];
     }
     if (solved == 0) continue;
-#pragma GCC unroll 12
-    for (u32 i = 0; i < count; ++i) v[i] = x[i];
     u32 left = 0;
     for (u32 i = 0; i < count; ++i) {
-      if ((solved >> i) & 1) continue;
-      v[left] = v[i];
-      lane[left] = lane[i];
+      if ((solved >> open.walk[i]) & 1) continue;
+      open.v[left] = x[i];
+      open.walk[left] = open.walk[i];
+      open.part[left] = open.part[i];
       ++left;
     }
-    return solved_lanes | walk_open_lanes(w, left, s + 1, v, lane, log);
+    return solved | walk_open_chains(w, left, t + 1, open, log);
   }
   return 0;
 }
 
 template <u32... counts>
-u32 walk_by_count(const WalkShared& w, u32 count, u32 s, u64* v, u32* lane, u32* log,
+u32 walk_by_count(const WalkShared& w, u32 count, u32 t, OpenChains& open, u32* log,
                   std::integer_sequence<u32, counts...>) {
-  using Walker = u32 (*)(const WalkShared&, u32, u64*, u32*, u32*);
+  using Walker = u32 (*)(const WalkShared&, u32, OpenChains&, u32*);
   static constexpr Walker walkers[] = {walk_fixed<counts + 1>...};
-  return walkers[count - 1](w, s, v, lane, log);
+  return walkers[count - 1](w, t, open, log);
 }
 
-u32 walk_open_lanes(const WalkShared& w, u32 count, u32 s, u64* v, u32* lane, u32* log) {
-  if (count == 0 || s >= w.m_s) return 0;
-  return walk_by_count(w, count, s, v, lane, log, std::make_integer_sequence<u32, max_first_hit_lanes>{});
+u32 walk_open_chains(const WalkShared& w, u32 count, u32 t, OpenChains& open, u32* log) {
+  if (count == 0 || t >= w.rounds) return 0;
+  return walk_by_count(w, count, t, open, log, std::make_integer_sequence<u32, max_first_hit_lanes>{});
 }
 
 }  // namespace
 
 u32 first_hits(const ModContext& m, const BabyStepTable& table, const ScaledMultiplier& step, u32 m_s, const u64* z,
                u32 count, u32* log) {
-  const WalkShared w{table, table.filter(), m.p, step.mult, step.w_int, m_s};
-  std::array<u64, max_first_hit_lanes> v{};
-  std::array<u32, max_first_hit_lanes> lane{};
-  for (u32 l = 0; l < count; ++l) {
-    v[l] = z[l];
-    lane[l] = l;
+  // Eight chains keep the multiplier busy; more walks than that run whole.
+  constexpr u32 max_chains = 8;
+  const PartedWalks parted = split_walks(m, step, m_s, z, count, max_chains);
+  const WalkShared w{table, table.filter(), m.p, parted.step.mult, parted.step.w_int, parted.parts, parted.rounds, m_s};
+  OpenChains open;
+  for (u32 i = 0; i < parted.chains; ++i) {
+    open.v[i] = parted.z[i];
+    open.walk[i] = i / parted.parts;
+    open.part[i] = i % parted.parts;
   }
-  return walk_open_lanes(w, count, 0, v.data(), lane.data(), log);
+  return walk_open_chains(w, parted.chains, 0, open, log);
 }
 
 }  // namespace modarith

@@ -189,34 +189,40 @@ QUARROW_LANES52_TARGET void walks_wide(const modarith::ModContext& m, const Baby
   sort_walk_hits(hits);
 }
 
-// Up to eight lanes of first-hit walks (see first_hits_wide); returns the
-// solved lanes.
+// Up to eight chains of first-hit walks (see first_hits_wide), the parts of
+// the walks split_walks made; returns the solved walks.
 QUARROW_LANES52_TARGET u32 first_hits_group(const modarith::ModContext& m, const BabyStepTable& table,
-                                            const modarith::ScaledMultiplier& step, u32 m_s, const u64* z, u32 count,
-                                            u32* log) {
-  const auto lanes_used = static_cast<__mmask8>((1u << count) - 1);
+                                            const PartedWalks& walks, u32 m_s, u32* log) {
+  const auto lanes_used = static_cast<__mmask8>((1u << walks.chains) - 1);
   const __m512i p = _mm512_set1_epi64(static_cast<long long>(m.p));
   const __m512i mask = _mm512_set1_epi64(static_cast<long long>(low_52_bits));
-  const __m512i mult = _mm512_set1_epi64(static_cast<long long>(step.mult));
-  const __m512i w = _mm512_set1_epi64(static_cast<long long>(shoup_52(step)));
+  const __m512i mult = _mm512_set1_epi64(static_cast<long long>(walks.step.mult));
+  const __m512i w = _mm512_set1_epi64(static_cast<long long>(shoup_52(walks.step)));
   const LaneFilter filter = lane_filter(table);
+  const u32 parts = walks.parts;
+  const u32 part_lanes = (1u << parts) - 1;
   alignas(64) u64 keys[lanes];
-  __m512i v = _mm512_maskz_loadu_epi64(lanes_used, z);
+  __m512i v = _mm512_maskz_loadu_epi64(lanes_used, walks.z.data());
   __mmask8 open = lanes_used;
   u32 solved = 0;
-  for (u32 s = 0; s < m_s; ++s) {
+  for (u32 t = 0; t < walks.rounds; ++t) {
     const __m512i key = lanes_reduce(v, p);
     const __mmask8 maybe = lanes_maybe(filter, key, open);
     // A tag bit is rarely set; a set one is mostly a false alarm.
     if (maybe != 0) {
       _mm512_store_si512(keys, key);
+      // The lanes of a walk sit in ascending part: the first of them that
+      // meets the table this round holds the walk's smallest position.
       for (u32 bits = maybe; bits != 0; bits &= bits - 1) {
         const u32 l = static_cast<u32>(std::countr_zero(bits));
+        const u32 walk = l / parts;
+        const u32 s = l % parts + t * parts;
+        if (s >= m_s || ((solved >> walk) & 1) != 0) continue;
         const u32 b = table.first(keys[l]);
         if (b == 0) continue;
-        log[l] = (b - 1) * m_s + s;
-        solved |= 1u << l;
-        open = static_cast<__mmask8>(open & ~(1u << l));
+        log[walk] = (b - 1) * m_s + s;
+        solved |= 1u << walk;
+        open = static_cast<__mmask8>(open & ~(part_lanes << (walk * parts)));
       }
       if (open == 0) break;
     }
@@ -301,10 +307,13 @@ void run_walks_wide(const modarith::ModContext& m, const BabyStepTable& table, c
 
 u32 first_hits_wide(const modarith::ModContext& m, const BabyStepTable& table, const modarith::ScaledMultiplier& step,
                     u32 m_s, const u64* z, u32 count, u32* log) {
+  // Up to eight walks in one group of lanes, split into parts where they
+  // are few; more in groups of eight.
   u32 solved = 0;
   for (u32 from = 0; from < count; from += lanes) {
     const u32 group = std::min(lanes, count - from);
-    solved |= first_hits_group(m, table, step, m_s, z + from, group, log + from) << from;
+    const PartedWalks walks = split_walks(m, step, m_s, z + from, group, lanes);
+    solved |= first_hits_group(m, table, walks, m_s, log + from) << from;
   }
   return solved;
 }

@@ -145,6 +145,77 @@ TEST(LaneKernels, FillStoresTheScalarKeysUnderTheScalarIndices) {
   }
 }
 
+// Walks of the route split into parts (one to four walks, long enough to
+// split), against one walk at a time by the plain product, on tables
+// planted by hand: each walk meets the table at one or two chosen positions
+// (two in the same round of the split, in neighbouring rounds, or one in a
+// round and one in the next), and at positions from m_s on that the last
+// round passes but must not count. Every walk's answer is its smallest
+// position below m_s.
+TEST(LaneKernels, SplitFirstHitsFindEachWalksSmallestPosition) {
+  std::mt19937_64 rng(34);
+  std::vector<KernelSet> sets = lane_sets();
+  sets.push_back(KernelSet::scalar);
+  for (const u64 p : moduli) {
+    const modarith::ModContext m = modarith::make_mod_context(p);
+    for (const u32 m_s : {16u, 37u, 130u}) {
+      for (u32 count = 1; count <= 4; ++count) {
+        const u64 f_value = rng() % p;
+        const modarith::ScaledMultiplier f = modarith::prepare_scaled(m, f_value);
+        std::vector<u64> z(count);
+        std::vector<std::pair<u64, u32>> entries;  // key, index
+        u32 index = 1;
+        for (u32 l = 0; l < count; ++l) {
+          z[l] = rng() % p;
+          // Positions met below m_s: a run of eight (whatever the split,
+          // some of it shares a round), one alone, or two far apart; the
+          // last of several walks meets none. Every walk also meets
+          // positions from m_s on.
+          std::vector<u32> met;
+          const u32 first = static_cast<u32>(rng() % (m_s - 8));
+          if (count > 1 && l + 1 == count) {
+          } else if (l % 3 == 0) {
+            for (u32 s = first; s < first + 8; ++s) met.push_back(s);
+          } else if (l % 3 == 1) {
+            met.push_back(first);
+          } else {
+            met.push_back(first);
+            met.push_back(std::min(m_s - 1, first + 5 + static_cast<u32>(rng() % 16)));
+          }
+          for (u32 s = m_s; s < m_s + 8; ++s) met.push_back(s);
+          for (const u32 s : met) entries.push_back({mul_mod(z[l], pow_mod(f_value, s, p), p), index++});
+        }
+        for (u32 r = 0; r < 200; ++r) entries.push_back({rng() % p, index++});
+        modarith::BabyStepTable table;
+        table.reset(index - 1);
+        for (const auto& [key, b] : entries) table.insert(key, b);
+        for (const KernelSet set : sets) {
+          SCOPED_TRACE(::testing::Message() << modarith::kernel_set_name(set) << ", p = " << p << ", m_s = " << m_s
+                                            << ", walks = " << count);
+          std::vector<u32> log(count, 7777);
+          const u32 solved = modarith::first_hits_with(set, m, table, f, m_s, z.data(), count, log.data());
+          u32 found = 0;
+          for (u32 l = 0; l < count; ++l) {
+            u64 x = z[l];
+            for (u32 s = 0; s < m_s; ++s, x = mul_mod(x, f_value, p)) {
+              const u32 b = table.first(x);
+              if (b == 0) continue;
+              found |= 1u << l;
+              EXPECT_EQ(log[l], (b - 1) * m_s + s) << "walk " << l;
+              break;
+            }
+            if (((found >> l) & 1) == 0) {
+              EXPECT_EQ(log[l], 7777u) << "walk " << l;
+            }
+          }
+          EXPECT_EQ(solved, found);
+          EXPECT_NE(found, 0u);
+        }
+      }
+    }
+  }
+}
+
 // The route's first-hit walks of every set against one lane at a time, by
 // the plain product: lanes that reach an entry after s steps (s = 0 up to
 // the walk's length m_s and one past it), and random lanes; one to
