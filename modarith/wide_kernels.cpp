@@ -31,8 +31,9 @@ struct Shoup52Factor {
 };
 using LaneSource = modarith::LaneSource<lanes, Shoup52Factor>;
 
+template <LaneLinks links>
 QUARROW_LANES52_TARGET void fill_wide(const modarith::ModContext& m, BabyStepTable& table, u64 x,
-                            const modarith::ScaledMultiplier& f, u64 count, u32 first_index, LaneLinks links) {
+                            const modarith::ScaledMultiplier& f, u64 count, u32 first_index) {
   alignas(64) u64 start[lanes];
   start[0] = x;
   for (u32 c = 1; c < lanes; ++c) start[c] = modarith::mulmod_scaled(m, start[c - 1], f);
@@ -70,12 +71,11 @@ QUARROW_LANES52_TARGET void fill_wide(const modarith::ModContext& m, BabyStepTab
     // Two of the eight in one home (the lanes compared with the vector
     // turned by one to four lanes meet every pair) must be linked in turn;
     // that is rare, a few groups in a hundred for the smallest tables.
-    const __mmask8 shared = static_cast<__mmask8>(
-        _mm512_cmpeq_epi64_mask(home, _mm512_alignr_epi64(home, home, 1)) |
-        _mm512_cmpeq_epi64_mask(home, _mm512_alignr_epi64(home, home, 2)) |
-        _mm512_cmpeq_epi64_mask(home, _mm512_alignr_epi64(home, home, 3)) |
-        _mm512_cmpeq_epi64_mask(home, _mm512_alignr_epi64(home, home, 4)));
-    if (shared != 0 || links == LaneLinks::one_by_one) {
+    if (links == LaneLinks::one_by_one ||
+        (_mm512_cmpeq_epi64_mask(home, _mm512_alignr_epi64(home, home, 1)) |
+         _mm512_cmpeq_epi64_mask(home, _mm512_alignr_epi64(home, home, 2)) |
+         _mm512_cmpeq_epi64_mask(home, _mm512_alignr_epi64(home, home, 3)) |
+         _mm512_cmpeq_epi64_mask(home, _mm512_alignr_epi64(home, home, 4))) != 0) {
       _mm512_store_si512(homes, home);
       _mm512_store_si512(tag_bits, tag);
       for (u32 c = 0; c < lanes; ++c) fill.link(homes[c], tag_bits[c], b + c);
@@ -297,7 +297,12 @@ void fill_geometric_wide(const modarith::ModContext& m, BabyStepTable& table, u6
     fill_geometric(m, table, x, f, count, first_index);
     return;
   }
-  fill_wide(m, table, x, f, count, first_index, links);
+  // One loop for each form, so that the one-by-one form tests no homes.
+  if (links == LaneLinks::one_by_one) {
+    fill_wide<LaneLinks::one_by_one>(m, table, x, f, count, first_index);
+  } else {
+    fill_wide<LaneLinks::scatter>(m, table, x, f, count, first_index);
+  }
 }
 
 void run_walks_wide(const modarith::ModContext& m, const BabyStepTable& table, const Walk* walks, u32 count,
