@@ -2,8 +2,9 @@
 //
 // One walk multiplies a value by a fixed factor over and over and looks every
 // value up in the giant table. Alone it is a chain of dependent products, so
-// the multiplier waits for each result; four walks advanced side by side
-// keep four chains in flight. Within a walk the chain runs on values in
+// the multiplier waits for each result; six chains advanced side by side
+// (walks, or parts of them where they are few: lane_source.hpp) keep the
+// multiplier busy. Within a walk the chain runs on values in
 // [0, 2p) (the lazy form of the fixed-factor product accepts them), and only
 // the value looked up is fully reduced, which keeps the correction out of
 // the chain.
@@ -48,54 +49,7 @@ inline void sort_walk_hits(std::vector<WalkHit>& hits) {
 
 // Looks up every position of walks[0 .. count) and appends the found ones
 // to `hits` (cleared first), ordered by walk and, within a walk, by position.
-inline void run_walks(const modarith::ModContext& m, const BabyStepTable& table, const Walk* walks, u32 count,
-                      std::vector<WalkHit>& hits) {
-  hits.clear();
-  constexpr u32 lanes = 4;
-  u64 x[lanes] = {};
-  u64 mult[lanes] = {};
-  u64 w_int[lanes] = {};
-  u64 position[lanes] = {};
-  u64 end[lanes] = {};
-  u32 walk_of[lanes] = {};
-  u32 next = 0;
-  u32 active = 0;
-  const auto start = [&](u32 lane) {
-    while (next < count && walks[next].positions == 0) ++next;
-    if (next == count) return false;
-    x[lane] = walks[next].x;
-    mult[lane] = walks[next].step.mult;
-    w_int[lane] = walks[next].step.w_int;
-    position[lane] = 0;
-    end[lane] = walks[next].positions;
-    walk_of[lane] = next++;
-    return true;
-  };
-  bool live[lanes] = {};
-  for (u32 l = 0; l < lanes; ++l) {
-    live[l] = start(l);
-    active += live[l] ? 1 : 0;
-  }
-  const u64 p = m.p;
-  const BabyStepTable::Filter filter = table.filter();
-  while (active != 0) {
-    for (u32 l = 0; l < lanes; ++l) {
-      if (!live[l]) continue;
-      const u64 v = x[l];
-      const u64 key = reduce_once(p, v);
-      if (filter.maybe(key) && table.first(key) != 0) hits.push_back(WalkHit{walk_of[l], position[l], key});
-      if (++position[l] == end[l]) {
-        if (!start(l)) {
-          live[l] = false;
-          --active;
-        }
-        continue;
-      }
-      x[l] = shoup_lazy(v, mult[l], w_int[l], p);
-    }
-  }
-  // Lanes finish out of walk order.
-  sort_walk_hits(hits);
-}
+void run_walks(const modarith::ModContext& m, const BabyStepTable& table, const Walk* walks, u32 count,
+               std::vector<WalkHit>& hits);
 
 }  // namespace modarith

@@ -1,0 +1,84 @@
+// The baby walks of the scans, scalar form: six chains side by side.
+#include "modarith/walks.hpp"
+
+#include <algorithm>
+#include <bit>
+
+#include "modarith/lane_source.hpp"
+
+namespace modarith {
+namespace {
+
+constexpr u32 chains = 6;
+
+// The Shoup constant of a chain's factor: the walk's own, or one division
+// for a power made to split a walk into parts.
+struct ShoupFactor {
+  static u64 of(const ModContext&, const ScaledMultiplier& step) { return step.w_int; }
+  static u64 of(const ModContext& m, u64 mult) { return prepare_scaled(m, mult).w_int; }
+};
+
+}  // namespace
+
+void run_walks(const ModContext& m, const BabyStepTable& table, const Walk* walks, u32 count,
+               std::vector<WalkHit>& hits) {
+  hits.clear();
+  LaneSource<chains, ShoupFactor> source(m, walks, count);
+  Lane lane[chains];
+  const u64 p = m.p;
+  const BabyStepTable::Filter filter = table.filter();
+  u64 x[chains] = {};
+  u64 mult[chains] = {};
+  u64 w_int[chains] = {};
+  bool more = true;
+  for (;;) {
+    // Chains that have finished take the next part of a walk; one with
+    // nothing left multiplies by 0 and is left out of the run.
+    u32 active = 0;
+    u64 run = ~u64{0};
+    for (u32 c = 0; c < chains; ++c) {
+      if (lane[c].left == 0) {
+        if (!(more && source.next(lane[c]))) {
+          more = false;
+          mult[c] = 0;
+          w_int[c] = 0;
+          continue;
+        }
+        x[c] = lane[c].x;
+        mult[c] = lane[c].mult;
+        w_int[c] = lane[c].w;
+      }
+      active |= 1u << c;
+      run = std::min(run, lane[c].left);
+    }
+    if (active == 0) break;
+    // `run` positions of every active chain: none finishes inside, so the
+    // loop holds no test but the table's.
+    for (u64 step = 0; step < run; ++step) {
+      u64 key[chains];
+      u32 maybe = 0;
+      for (u32 c = 0; c < chains; ++c) {
+        key[c] = reduce_once(p, x[c]);
+        maybe |= static_cast<u32>(filter.maybe(key[c])) << c;
+        x[c] = shoup_lazy(x[c], mult[c], w_int[c], p);
+      }
+      // A tag bit is rarely set; a set one is mostly a false alarm.
+      maybe &= active;
+      for (; maybe != 0; maybe &= maybe - 1) {
+        const u32 c = static_cast<u32>(std::countr_zero(maybe));
+        if (table.first(key[c]) != 0) {
+          hits.push_back(WalkHit{lane[c].walk, lane[c].position + step * lane[c].stride, key[c]});
+        }
+      }
+    }
+    for (u32 c = 0; c < chains; ++c) {
+      if (((active >> c) & 1) == 0) continue;
+      lane[c].left -= run;
+      lane[c].position += run * lane[c].stride;
+    }
+  }
+  // Chains and parts finish out of walk order.
+  sort_walk_hits(hits);
+}
+
+}  // namespace modarith
