@@ -32,8 +32,12 @@ struct Lane {
 
 // `Factor` gives a kernel's constant for a factor: Factor::of(m, step) for
 // a walk's own prepared step (it may reuse the step's quotient factor), and
-// Factor::of(m, mult) for a power mult < p made here.
-template <u32 lanes, class Factor>
+// Factor::of(m, mult) for a power mult < p made here. A walk is split into
+// no more parts than give each at least `min_part` positions: a part costs a
+// start value and, in the kernels, the lanes finish unevenly, so parts too
+// short cost more than the idle lanes they fill (measured per kernel set
+// with BM_run_walks).
+template <u32 lanes, class Factor, u32 min_part>
 class LaneSource {
  public:
   LaneSource(const ModContext& m, const Walk* walks, u32 count) : m_(m), walks_(walks), count_(count) {
@@ -68,7 +72,7 @@ class LaneSource {
  private:
   void start_walk(const Walk& walk) {
     parts_ = split_;
-    while (parts_ > 1 && walk.positions < 4 * u64{parts_}) parts_ /= 2;
+    while (parts_ > 1 && walk.positions < min_part * u64{parts_}) parts_ /= 2;
     part_ = 0;
     x_ = walk.x;
     if (parts_ == 1) {

@@ -10,6 +10,8 @@ namespace modarith {
 namespace {
 
 constexpr u32 chains = 6;
+// Parts of at least this many positions (BM_run_walks: 16 and 32 alike).
+constexpr u32 min_part = 16;
 
 // The Shoup constant of a chain's factor: the walk's own, or one division
 // for a power made to split a walk into parts.
@@ -23,7 +25,7 @@ struct ShoupFactor {
 void run_walks(const ModContext& m, const BabyStepTable& table, const Walk* walks, u32 count,
                std::vector<WalkHit>& hits) {
   hits.clear();
-  LaneSource<chains, ShoupFactor> source(m, walks, count);
+  LaneSource<chains, ShoupFactor, min_part> source(m, walks, count);
   Lane lane[chains];
   const u64 p = m.p;
   const BabyStepTable::Filter filter = table.filter();

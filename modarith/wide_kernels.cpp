@@ -29,7 +29,9 @@ struct Shoup52Factor {
   static u64 of(const modarith::ModContext&, const modarith::ScaledMultiplier& step) { return shoup_52(step); }
   static u64 of(const modarith::ModContext& m, u64 mult) { return shoup_52(m, mult); }
 };
-using LaneSource = modarith::LaneSource<lanes, Shoup52Factor>;
+// Parts of at least 32 positions (BM_run_walks, single-class shape: 1.18 ns
+// per position against 1.38 with 16 and with 4).
+using LaneSource = modarith::LaneSource<lanes, Shoup52Factor, 32>;
 
 template <LaneLinks links>
 QUARROW_LANES52_TARGET void fill_wide(const modarith::ModContext& m, BabyStepTable& table, u64 x,

@@ -91,7 +91,9 @@ QUARROW_LANES_FMA_TARGET void walks_fma(const ModContext& m, const BabyStepTable
                                         u32 count, std::vector<WalkHit>& hits) {
   constexpr u32 all = walk_vectors * lanes;
   hits.clear();
-  LaneSource<all, FmaFactor> source(m, walks, count);
+  // Parts of at least 16 positions (BM_run_walks, single-class shape: 1.70 ns
+  // per position against 2.0 with 32 and 2.3 with 4).
+  LaneSource<all, FmaFactor, 16> source(m, walks, count);
   Lane lane[all];
   alignas(32) u64 keys[lanes];
   const __m256d p = _mm256_set1_pd(static_cast<double>(m.p));
