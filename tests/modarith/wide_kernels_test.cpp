@@ -145,6 +145,28 @@ TEST(LaneKernels, FillStoresTheScalarKeysUnderTheScalarIndices) {
   }
 }
 
+// Checks log against each walk's first position in the table, found one
+// walk at a time by the plain product (log[l] = 7777 where none is), and
+// returns the walks that have one.
+u32 expect_first_hits(const modarith::BabyStepTable& table, const std::vector<u64>& z, u64 f_value, u64 p, u32 m_s,
+                      const std::vector<u32>& log) {
+  u32 found = 0;
+  for (u32 l = 0; l < z.size(); ++l) {
+    u64 x = z[l];
+    for (u32 s = 0; s < m_s; ++s, x = mul_mod(x, f_value, p)) {
+      const u32 b = table.first(x);
+      if (b == 0) continue;
+      found |= 1u << l;
+      EXPECT_EQ(log[l], (b - 1) * m_s + s) << "walk " << l;
+      break;
+    }
+    if (((found >> l) & 1) == 0) {
+      EXPECT_EQ(log[l], 7777u) << "walk " << l;
+    }
+  }
+  return found;
+}
+
 // Walks of the route split into parts (one to four walks, long enough to
 // split), against one walk at a time by the plain product, on tables
 // planted by hand: each walk meets the table at one or two chosen positions
@@ -194,20 +216,7 @@ TEST(LaneKernels, SplitFirstHitsFindEachWalksSmallestPosition) {
                                             << ", walks = " << count);
           std::vector<u32> log(count, 7777);
           const u32 solved = modarith::first_hits_with(set, m, table, f, m_s, z.data(), count, log.data());
-          u32 found = 0;
-          for (u32 l = 0; l < count; ++l) {
-            u64 x = z[l];
-            for (u32 s = 0; s < m_s; ++s, x = mul_mod(x, f_value, p)) {
-              const u32 b = table.first(x);
-              if (b == 0) continue;
-              found |= 1u << l;
-              EXPECT_EQ(log[l], (b - 1) * m_s + s) << "walk " << l;
-              break;
-            }
-            if (((found >> l) & 1) == 0) {
-              EXPECT_EQ(log[l], 7777u) << "walk " << l;
-            }
-          }
+          const u32 found = expect_first_hits(table, z, f_value, p, m_s, log);
           EXPECT_EQ(solved, found);
           EXPECT_NE(found, 0u);
         }
@@ -247,20 +256,7 @@ TEST(LaneKernels, FirstHitsAreEachLanesFirstPosition) {
         }
         std::vector<u32> log(count, 7777);
         const u32 solved = modarith::first_hits_with(set, m, table, f, m_s, z.data(), count, log.data());
-        u32 found = 0;
-        for (u32 l = 0; l < count; ++l) {
-          u64 x = z[l];
-          for (u32 s = 0; s < m_s; ++s, x = mul_mod(x, f_value, p)) {
-            const u32 b = table.first(x);
-            if (b == 0) continue;
-            found |= 1u << l;
-            EXPECT_EQ(log[l], (b - 1) * m_s + s) << "lane " << l;
-            break;
-          }
-          if (((found >> l) & 1) == 0) {
-            EXPECT_EQ(log[l], 7777u) << "lane " << l;
-          }
-        }
+        const u32 found = expect_first_hits(table, z, f_value, p, m_s, log);
         EXPECT_EQ(solved, found);
         if (count >= 3) {
           EXPECT_NE(found, 0u);
