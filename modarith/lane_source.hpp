@@ -30,6 +30,16 @@ struct Lane {
   u32 walk = 0;
 };
 
+// After a run of `run` positions, every lane of `active` (bit l for lane l)
+// has looked them up: fewer left, its next position further on.
+inline void advance_lanes(Lane* lane, u32 count, u32 active, u64 run) {
+  for (u32 l = 0; l < count; ++l) {
+    if (((active >> l) & 1) == 0) continue;
+    lane[l].left -= run;
+    lane[l].position += run * lane[l].stride;
+  }
+}
+
 // `Factor` gives a kernel's constant for a factor: Factor::of(m, step) for
 // a walk's own prepared step (it may reuse the step's quotient factor), and
 // Factor::of(m, mult) for a power mult < p made here. A walk is split into

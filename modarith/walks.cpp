@@ -73,11 +73,7 @@ void run_walks(const ModContext& m, const BabyStepTable& table, const Walk* walk
         }
       }
     }
-    for (u32 c = 0; c < chains; ++c) {
-      if (((active >> c) & 1) == 0) continue;
-      lane[c].left -= run;
-      lane[c].position += run * lane[c].stride;
-    }
+    advance_lanes(lane, chains, active, run);
   }
   // Chains and parts finish out of walk order.
   sort_walk_hits(hits);

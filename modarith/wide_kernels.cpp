@@ -181,11 +181,7 @@ QUARROW_LANES52_TARGET void walks_wide(const modarith::ModContext& m, const Baby
       }
       v = lanes_shoup(v, vm, vw, p, mask);
     }
-    for (u32 l = 0; l < lanes; ++l) {
-      if (((active >> l) & 1) == 0) continue;
-      lane[l].left -= run;
-      lane[l].position += run * lane[l].stride;
-    }
+    advance_lanes(lane, lanes, active, run);
   }
   // Lanes and parts finish out of order.
   sort_walk_hits(hits);

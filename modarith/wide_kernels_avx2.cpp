@@ -166,11 +166,7 @@ QUARROW_LANES_FMA_TARGET void walks_fma(const ModContext& m, const BabyStepTable
         v[j] = lanes_fma_shoup(v[j], vm[j], vw[j], p);
       }
     }
-    for (u32 l = 0; l < all; ++l) {
-      if (((active >> l) & 1) == 0) continue;
-      lane[l].left -= run;
-      lane[l].position += run * lane[l].stride;
-    }
+    advance_lanes(lane, all, active, run);
   }
   // Lanes and parts finish out of order.
   sort_walk_hits(hits);
