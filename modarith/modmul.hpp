@@ -160,22 +160,41 @@ inline constexpr u32 max_parallel_powers_of_2 = 16;
 // first six bits enter in one step (2^t * 2^64 mod p from R^2 * 2^t, t < 64),
 // a set bit later doubles the value by a shift (it stays below 4p, which the
 // next squaring accepts).
-inline void pow2mod_many(const ModContext& m, const u64* exps, u64* out, u32 count) {
+//
+// With half_count > 0 (at most max_parallel_powers_of_2) the same pass also
+// gives half_out[i] = 2^(-half_exps[i]) mod p, the powers of h = 2^(-1) a
+// giant table starts from: there a set bit halves the value (adding p first
+// when it is odd), as cheap as the doubling, so these chains cost no more
+// than the others and need no pass of their own.
+inline void pow2mod_many(const ModContext& m, const u64* exps, u64* out, u32 count, const u64* half_exps = nullptr,
+                         u64* half_out = nullptr, u32 half_count = 0) {
   u64 all_bits = 0;
   for (u32 i = 0; i < count; ++i) all_bits |= exps[i];
+  for (u32 i = 0; i < half_count; ++i) all_bits |= half_exps[i];
   const int bits = all_bits == 0 ? 0 : 64 - std::countl_zero(all_bits);
   int bit = bits > 6 ? bits - 6 : 0;
   u64 v[max_parallel_powers_of_2];
+  u64 w[max_parallel_powers_of_2];
   for (u32 i = 0; i < count; ++i) {
     v[i] = montgomery_reduce(m, static_cast<u128>(m.mont_r2) << (exps[i] >> bit));
   }
+  // 2^(-t) in Montgomery form is 2^(64 - t) mod p, t < 64.
+  for (u32 i = 0; i < half_count; ++i) w[i] = reduce_barrett(m, u128{1} << (64 - (half_exps[i] >> bit)));
   while (--bit >= 0) {
     for (u32 i = 0; i < count; ++i) {
       v[i] = montgomery_reduce(m, mul_wide(v[i], v[i]));
       v[i] <<= (exps[i] >> bit) & 1;
     }
+    for (u32 i = 0; i < half_count; ++i) {
+      // The square is below 2p: (x + p) / 2 < 1.5p when x is odd, x / 2 when
+      // it is even.
+      const u64 x = montgomery_reduce(m, mul_wide(w[i], w[i]));
+      const u64 set = (half_exps[i] >> bit) & 1;
+      w[i] = (x + (m.p & (0 - (x & set)))) >> set;
+    }
   }
   for (u32 i = 0; i < count; ++i) out[i] = montgomery_exit(m, v[i]);
+  for (u32 i = 0; i < half_count; ++i) half_out[i] = montgomery_exit(m, w[i]);
 }
 
 // 2^e mod p for any e (2^0 = 1): the one-exponent case of pow2mod_many.

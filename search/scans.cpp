@@ -65,17 +65,25 @@ Blocks scan_blocks(u64 G, u32 n_min, u32 n_max) {
 
 // Fills ctx.steps with `count` giant entries -2^(-offset) for the offsets
 // first_offset, first_offset + step, ...; the entry for first_offset + step*i
-// holds index first_index + i. The count is known in advance, so the table
-// is sized once. step >= 2 keeps every index below 2^32 for any n range.
-void build_giant_table(SearchContext& ctx, u64 p, const Blocks& from, u64 step, u64 count) {
+// holds index first_index + i. Takes h_first = 2^(-first_offset) and h_step
+// = 2^(-step), which the single-class scan computes side by side with its
+// walks' powers. The count is known in advance, so the table is sized once.
+// step >= 2 keeps every index below 2^32 for any n range.
+void fill_giant_table(SearchContext& ctx, const Blocks& from, u64 h_first, u64 h_step, u64 count) {
   const ModContext& mod = ctx.mod;
   modarith::BabyStepTable& table = ctx.steps;
-  const u64 h = (p + 1) / 2;  // 2^(-1) mod p
-  const u64 u = from.first_offset == 0 ? p - 1 : p - modarith::powmod(mod, h, from.first_offset);
   table.reset(static_cast<u32>(count), static_cast<u32>(from.first_index));
   if (count == 0) return;
-  const ScaledMultiplier beta = modarith::prepare_scaled(mod, modarith::powmod(mod, h, step));
-  modarith::fill_geometric_with(ctx.wide(), mod, table, u, beta, count, static_cast<u32>(from.first_index));
+  const ScaledMultiplier beta = modarith::prepare_scaled(mod, h_step);
+  modarith::fill_geometric_with(ctx.wide(), mod, table, mod.p - h_first, beta, count,
+                                static_cast<u32>(from.first_index));
+}
+
+// fill_giant_table with its two powers of h = 2^(-1) taken here.
+void build_giant_table(SearchContext& ctx, u64 p, const Blocks& from, u64 step, u64 count) {
+  const u64 h = (p + 1) / 2;
+  const u64 h_first = from.first_offset == 0 ? 1 : modarith::powmod(ctx.mod, h, from.first_offset);
+  fill_giant_table(ctx, from, h_first, modarith::powmod(ctx.mod, h, step), count);
 }
 
 // Table step of the general scan. Its hits are every n of the walked classes
@@ -217,12 +225,12 @@ void check_factors_sph(SearchContext& ctx, const sievedata::SieveTable& table, u
   if (G == 1) G = 2;  // only for a = 1; keeps giant indices below 2^32
   // At least one entry, also for a range with n_min > n_max.
   const Blocks blocks = scan_blocks(G, table.n_min, n_max);
-  build_giant_table(ctx, p, blocks, G, std::max(blocks.blocks, u64{1}));
   const ModContext mod = ctx.mod;
 
   std::array<u32, slot_count> slot_of{};
   u32 count = 0;
-  // 2^M and 2^X of every walked slot: independent chains, taken side by side.
+  // 2^M and 2^X of every walked slot, and the giant table's 2^(-G) and
+  // 2^(-first_offset): independent chains, taken side by side.
   std::array<u64, slot_count + 1> exponents{};
   std::array<u64, slot_count + 1> powers{};
   exponents[0] = M;
@@ -231,7 +239,11 @@ void check_factors_sph(SearchContext& ctx, const sievedata::SieveTable& table, u
     slot_of[count] = j;
     exponents[++count] = X[j];
   });
-  modarith::pow2mod_many(mod, exponents.data(), powers.data(), count + 1);
+  const std::array<u64, 2> giant_exponents{G, blocks.first_offset};
+  std::array<u64, 2> giant_powers{};
+  modarith::pow2mod_many(mod, exponents.data(), powers.data(), count + 1, giant_exponents.data(), giant_powers.data(),
+                         2);
+  fill_giant_table(ctx, blocks, giant_powers[1], giant_powers[0], std::max(blocks.blocks, u64{1}));
   const u64 c = powers[0];
   std::array<modarith::Walk, slot_count> walks;
   for (u32 i = 0; i < count; ++i) {

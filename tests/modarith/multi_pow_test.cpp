@@ -33,6 +33,23 @@ TEST(MultiPow, EveryLaneIsTheExactPower) {
       std::vector<u64> out(count);
       modarith::pow2mod_many(m, exps.data(), out.data(), count);
       for (u32 i = 0; i < count; ++i) EXPECT_EQ(out[i], pow_mod(2, exps[i], p)) << "2^" << exps[i];
+      // The powers of 2^(-1) in the same pass, their exponents the same
+      // values in reverse (so that the longest exponent sits on either side).
+      std::vector<u64> half_exps(exps.rbegin(), exps.rend());
+      std::vector<u64> half_out(count);
+      modarith::pow2mod_many(m, exps.data(), out.data(), count, half_exps.data(), half_out.data(), count);
+      for (u32 i = 0; i < count; ++i) {
+        EXPECT_EQ(out[i], pow_mod(2, exps[i], p)) << "2^" << exps[i] << " beside halves";
+        EXPECT_EQ(half_out[i], pow_mod((p + 1) / 2, half_exps[i], p)) << "2^-" << half_exps[i];
+      }
+      // Halves alone, short exponents included (every bit in the first step).
+      const std::vector<u64> short_exps = {0, 1, 5, 63};
+      std::vector<u64> short_out(short_exps.size());
+      modarith::pow2mod_many(m, nullptr, nullptr, 0, short_exps.data(), short_out.data(),
+                             static_cast<u32>(short_exps.size()));
+      for (std::size_t i = 0; i < short_exps.size(); ++i) {
+        EXPECT_EQ(short_out[i], pow_mod((p + 1) / 2, short_exps[i], p)) << "2^-" << short_exps[i];
+      }
 
       if (count > modarith::max_parallel_powers) continue;
       std::vector<u64> bases(count);
