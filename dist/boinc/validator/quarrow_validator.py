@@ -105,7 +105,13 @@ def load_result(paths, wu_name=None):
         raise Invalid(f"checksum counts {primes} primes in {pmin}..{pmax}")
     if wu_name is not None:
         w = WU_NAME.fullmatch(wu_name)
-        if w and (int(w.group(1)) & ~1, int(w.group(2))) != (pmin, pmax):
+        if w is None:
+            # A project may name its units otherwise; the result is still
+            # checked in every other way, but the operator must know that
+            # its range was not.
+            print(f"warning: unit name {wu_name!r} is not quarrow_<pmin>_<pmax>: "
+                  f"the checksum's range {pmin}..{pmax} is not checked against the unit", file=sys.stderr)
+        elif (int(w.group(1)) & ~1, int(w.group(2))) != (pmin, pmax):
             raise Invalid(f"checksum range {pmin}..{pmax} is not the unit's ({wu_name})")
 
     factors = set()

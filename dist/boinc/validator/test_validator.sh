@@ -96,6 +96,19 @@ for r in "${results[@]}"; do
 done
 echo "test_validator: init accepts the well-formed results and rejects false, malformed and empty ones"
 
+# The unit's name: a result of another range is rejected; a name of another
+# form checks everything but the range, and says so.
+status=0
+# shellcheck disable=SC2086
+python3 "$validator" init ${files[honest]} "quarrow_${pmin}_$((pmax + 2000000))" 2>"$scratch/init_other_unit.log" || status=$?
+[ "$status" = 1 ] || fail "init of a result for another unit's range gave $status, not 1"
+status=0
+# shellcheck disable=SC2086
+python3 "$validator" init ${files[honest]} "sieve-unit-17" 2>"$scratch/init_other_name.log" || status=$?
+[ "$status" = 0 ] || fail "init under a unit name of another form gave $status, not 0: $(cat "$scratch/init_other_name.log")"
+grep -q "not checked" "$scratch/init_other_name.log" || fail "a unit name of another form skipped the range check without a word"
+echo "test_validator: a result of another unit's range is rejected; a name of another form is reported"
+
 # compare: with the honest result.
 for r in threads skipped missing; do
   status=0
