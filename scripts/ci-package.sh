@@ -57,7 +57,10 @@ done
 deb="$(ls build-package/quarrow_*.deb)"
 dpkg -s quarrow >/dev/null 2>&1 && fail "a quarrow package is installed already; not touching it"
 $SUDO dpkg -i "$deb" >/dev/null
-[ "$(/usr/bin/quarrow --version)" = "quarrow v0.36" ] || fail "/usr/bin/quarrow --version"
+# The version the build system gives, so that a release needs no edit here.
+version=$(sed -n 's/^project(quarrow VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
+[ -n "$version" ] || fail "no version in CMakeLists.txt"
+[ "$(/usr/bin/quarrow --version)" = "quarrow v$version" ] || fail "/usr/bin/quarrow --version"
 scripts/demo.sh /usr/bin/quarrow "$scratch/installed"
 $SUDO dpkg -r quarrow >/dev/null
 [ ! -e /usr/bin/quarrow ] || fail "dpkg -r left /usr/bin/quarrow"
