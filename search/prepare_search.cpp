@@ -1,11 +1,13 @@
 // One-time set-up of the search after the data file is loaded: the common
 // step of all slots, the quadratic-residue filter's values, and whether the
-// table is the known set of twelve k (whose k*2^r are kept precomputed).
+// table is the known set of twelve k (whose k*2^r are kept precomputed), and
+// the route's tables of its merge with each slot's class.
 #include <array>
 #include <numeric>
 
 #include "search/factor_search.hpp"
 #include "search/known_table.hpp"
+#include "search/sph_idea.hpp"
 
 namespace search {
 namespace {
@@ -54,6 +56,11 @@ SearchSetup prepare_search(const sievedata::SieveTable& table) {
     }
   }
   setup.residue_symbols = ResidueSymbols(magnitudes);
+
+  for (int j = 0; j < slot_count; ++j) {
+    const u32 d = table.n_step[j];
+    if (d != 0 && d <= max_tabled_step) setup.step_lifts[j] = sph_step_lifts(d);
+  }
 
   if (!matches_known_table(table)) return setup;
   setup.known_set_mode = true;

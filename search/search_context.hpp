@@ -66,6 +66,18 @@ struct Counters {
 };
 
 // Fixed for the whole run once prepare_search has run.
+// The route's merge of n = X (mod M) with a slot's class n = r (mod d)
+// needs g = gcd(M, d), d/g and the inverse of M/g modulo d/g; all three
+// depend on M mod d alone, so for the small steps of real data files they
+// are tabled once per step instead of taken by chains of divisions for
+// every prime.
+struct StepLift {
+  u32 g = 1;
+  u32 d_g = 1;
+  u32 inverse = 0;  // (M/g)^-1 mod d/g; 0 when d/g = 1
+};
+inline constexpr u32 max_tabled_step = 4096;
+
 struct SearchSetup {
   u32 n_step_lcm = 1;
   bool known_set_mode = false;
@@ -74,6 +86,9 @@ struct SearchSetup {
   ResidueSymbols residue_symbols;
   // Only in known_set_mode: a*b = k*2^r of the slot; b = 0 means a alone.
   std::array<std::pair<u64, u64>, slot_count> known_kpow{};
+  // Per slot whose step d is at most max_tabled_step, the StepLift of every
+  // M mod d (sph_step_lifts); empty for a larger step or none.
+  std::array<std::vector<StepLift>, slot_count> step_lifts;
 };
 
 // Room for every prime factor of p - 1 with multiplicity (fewer than 50 for

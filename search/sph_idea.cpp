@@ -274,35 +274,43 @@ bool combine_residues(const std::array<u32, max_moduli + 1>& moduli, u32 L, cons
 // that n and S[j] = d / gcd(M, d). The two agree only when X = r (mod
 // gcd(M, d)); a slot where they do not, or whose smallest n lies above
 // n_max, is dropped and counted in whacked_k. Returns the surviving slots.
-SlotMask lift_to_slot_class(SearchContext& ctx, const sievedata::SieveTable& table, SlotMask slot_mask, u64 M,
-                            std::array<u32, slot_count>& X, std::array<u32, slot_count>& S) {
+SlotMask lift_to_slot_class(SearchContext& ctx, const SearchSetup& setup, const sievedata::SieveTable& table,
+                            SlotMask slot_mask, u64 M, std::array<u32, slot_count>& X, std::array<u32, slot_count>& S) {
   // What depends on the step alone (g = gcd(M, d), d/g and (M/g)^-1 mod
-  // d/g) is worked out once per distinct step: the slots of a file share a
-  // few steps, and each of these costs a chain of divisions.
+  // d/g) comes from the set-up's table for a small step, else is worked out
+  // once per distinct step: the slots of a file share a few steps, and each
+  // of these costs a chain of divisions.
   struct StepSolve {
     u32 d = 0;
-    u32 g = 1;
-    u32 d_g = 1;
-    u64 inverse = 0;
+    StepLift lift;
   };
   std::array<StepSolve, slot_count> solves;
   u32 solve_count = 0;
   for_each_slot(slot_mask, [&](u32 j) {
     const u32 d = table.n_step[j];
     const u32 r = table.n_offset[j];  // below d
-    u32 c = 0;
-    while (c < solve_count && solves[c].d != d) ++c;
-    if (c == solve_count) {
-      StepSolve& fresh = solves[solve_count++];
-      fresh.d = d;
-      fresh.g = static_cast<u32>(gcd_with_step(M, d));
-      fresh.d_g = d / fresh.g;
-      if (fresh.d_g > 1) fresh.inverse = inverse_mod((M / fresh.g) % fresh.d_g, fresh.d_g);
+    StepLift step;
+    if (!setup.step_lifts[j].empty()) {
+      step = setup.step_lifts[j][M % d];
+    } else {
+      u32 c = 0;
+      while (c < solve_count && solves[c].d != d) ++c;
+      if (c == solve_count) {
+        StepSolve& fresh = solves[solve_count++];
+        fresh.d = d;
+        fresh.lift.g = static_cast<u32>(gcd_with_step(M, d));
+        fresh.lift.d_g = d / fresh.lift.g;
+        if (fresh.lift.d_g > 1) {
+          fresh.lift.inverse = static_cast<u32>(inverse_mod((M / fresh.lift.g) % fresh.lift.d_g, fresh.lift.d_g));
+        }
+      }
+      step = solves[c].lift;
     }
-    const StepSolve& step = solves[c];
-    // The two classes meet only when X = r (mod g).
     const u32 x = X[j];
-    if (x % step.g != r % step.g) {
+    u64 need = u64{r} + d - x % d;  // (r - X) mod d, in (0, 2d) before the step back
+    if (need >= d) need -= d;
+    // The two classes meet only when X = r (mod g), g dividing d.
+    if (need % step.g != 0) {
       slot_mask &= ~(SlotMask{1} << j);
       ++ctx.counters.whacked_k;
       return;
@@ -310,12 +318,7 @@ SlotMask lift_to_slot_class(SearchContext& ctx, const sievedata::SieveTable& tab
     // X + M*t with (M/g)*t = (r - X)/g (mod d/g), solved directly instead
     // of by adding M until it fits, which would take up to d/g rounds.
     u64 n = x;
-    if (step.d_g > 1) {
-      u64 need = u64{r} + d - x % d;  // (r - X) mod d, in (0, 2d) before the step back
-      if (need >= d) need -= d;
-      const u64 t = need / step.g * step.inverse % step.d_g;
-      n += M * t;
-    }
+    if (step.d_g > 1) n += M * (need / step.g * step.inverse % step.d_g);
     if (n > table.n_max) {
       slot_mask &= ~(SlotMask{1} << j);
       ++ctx.counters.whacked_k;
@@ -328,6 +331,17 @@ SlotMask lift_to_slot_class(SearchContext& ctx, const sievedata::SieveTable& tab
 }
 
 }  // namespace
+
+std::vector<StepLift> sph_step_lifts(u32 d) {
+  std::vector<StepLift> lifts(d);
+  for (u32 m = 0; m < d; ++m) {
+    StepLift& lift = lifts[m];
+    lift.g = std::gcd(m, d);  // gcd(0, d) = d
+    lift.d_g = d / lift.g;
+    if (lift.d_g > 1) lift.inverse = static_cast<u32>(inverse_mod((m / lift.g) % lift.d_g, lift.d_g));
+  }
+  return lifts;
+}
 
 bool sph_plan(const u32* moduli, u32 moduli_count, const SearchSetup& setup, const sievedata::SieveTable& table,
               SlotMask slot_mask, RouteStart& start) {
@@ -379,7 +393,7 @@ bool sph_idea(SearchContext& ctx, const SearchSetup& setup, const sievedata::Sie
   // sound) go back to the caller for the general scan, so nothing is lost.
   if (!combine_residues(moduli, plan.L, R, slot_mask, X, M)) return false;
   std::array<u32, slot_count> S{};
-  slot_mask = lift_to_slot_class(ctx, table, slot_mask, M, X, S);
+  slot_mask = lift_to_slot_class(ctx, setup, table, slot_mask, M, X, S);
   if (slot_mask == 0) {
     ++ctx.counters.whacked_p;
     return true;

@@ -33,6 +33,9 @@ bool sph_plan(const u32* moduli, u32 moduli_count, const SearchSetup& setup, con
 // Writes them to bases (room for max_parallel_powers) and returns how many.
 u32 sph_first_bases(const sievedata::SieveTable& table, u64 p, SlotMask slot_mask, u64* bases);
 
+// The StepLift of every residue M mod d, for a step 1 <= d <= max_tabled_step.
+std::vector<StepLift> sph_step_lifts(u32 d);
+
 // Stores the powers of the bases sph_first_bases gave as start's Y, H and T.
 void sph_store_first_powers(SlotMask slot_mask, const u64* powers, RouteStart& start);
 
