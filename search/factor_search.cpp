@@ -55,13 +55,21 @@ struct FilterSides {
 SlotMask filter_begin(const modarith::ModContext& mod, const SearchSetup& setup, const sievedata::SieveTable& table,
                       u64 p, u64 ord, FilterSides& sides, u64& whacked) {
   // g = gcd(ord, n_step_lcm), from one 64-bit remainder. Every step divides
-  // n_step_lcm, so gcd(d, g) = gcd(d, ord) needs only 32-bit steps. Without
-  // a common step (0) each slot takes its own remainder.
+  // n_step_lcm, so gcd(d, g) = gcd(d, ord) needs only 32-bit steps, and for
+  // a small common step the set-up has tabled g and every slot's cofactor by
+  // that remainder. Without a common step (0) each slot takes its own
+  // remainder.
   const u32 lcm = setup.n_step_lcm;
   u32 g = 0;
+  const FilterStep* tabled = nullptr;
   if (lcm != 0) {
     const u32 rest = static_cast<u32>(ord % lcm);
-    g = rest == 0 ? lcm : gcd32(lcm, rest);
+    if (!setup.filter_steps.empty()) {
+      tabled = &setup.filter_steps[rest];
+      g = tabled->g;
+    } else {
+      g = rest == 0 ? lcm : gcd32(lcm, rest);
+    }
   }
 
   // Each candidate slot needs u^e = 1 with u = -k*2^r and e = ord / gcd(d, g).
@@ -90,7 +98,7 @@ SlotMask filter_begin(const modarith::ModContext& mod, const SearchSetup& setup,
   const SlotMask open = ((SlotMask{1} << slot_count) - 1) & ~empty & ~non_residues;
   for_each_slot(open, [&](u32 j) {
     const u32 d = table.n_step[j];
-    const u32 c = g != 0 ? g / gcd32(d, g) : 0;
+    const u32 c = g == 0 ? 0 : tabled != nullptr ? tabled->c[j] : g / gcd32(d, g);
     // u differs from -k*2^(r mod 2) by an even power of 2, a square, so
     // u^((p-1)/2) = +1 is already known for a residue: when the exponent is
     // exactly (p-1)/2 the power need not be taken.

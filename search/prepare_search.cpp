@@ -61,6 +61,14 @@ SearchSetup prepare_search(const sievedata::SieveTable& table) {
     const u32 d = table.n_step[j];
     if (d != 0 && d <= max_tabled_step) setup.step_lifts[j] = sph_step_lifts(d);
   }
+  if (setup.n_step_lcm != 0 && setup.n_step_lcm <= max_tabled_step) {
+    setup.filter_steps.resize(setup.n_step_lcm);
+    for (u32 rest = 0; rest < setup.n_step_lcm; ++rest) {
+      FilterStep& step = setup.filter_steps[rest];
+      step.g = std::gcd(setup.n_step_lcm, rest);  // gcd(lcm, 0) = lcm
+      for (int j = 0; j < slot_count; ++j) step.c[j] = step.g / std::gcd(table.n_step[j], step.g);
+    }
+  }
 
   if (!matches_known_table(table)) return setup;
   setup.known_set_mode = true;

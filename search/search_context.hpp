@@ -78,6 +78,14 @@ struct StepLift {
 };
 inline constexpr u32 max_tabled_step = 4096;
 
+// The filter's g = gcd(ord, n_step_lcm) and each slot's cofactor c =
+// g / gcd(n_step[j], g) depend on ord mod n_step_lcm alone: tabled once
+// for a common step up to max_tabled_step, as StepLift is.
+struct FilterStep {
+  u32 g = 0;
+  std::array<u32, slot_count> c{};
+};
+
 struct SearchSetup {
   u32 n_step_lcm = 1;
   bool known_set_mode = false;
@@ -89,6 +97,9 @@ struct SearchSetup {
   // Per slot whose step d is at most max_tabled_step, the StepLift of every
   // M mod d (sph_step_lifts); empty for a larger step or none.
   std::array<std::vector<StepLift>, slot_count> step_lifts;
+  // The FilterStep of every ord mod n_step_lcm, for 1 <= n_step_lcm <=
+  // max_tabled_step; empty otherwise.
+  std::vector<FilterStep> filter_steps;
 };
 
 // Room for every prime factor of p - 1 with multiplicity (fewer than 50 for
