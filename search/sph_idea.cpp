@@ -269,6 +269,16 @@ bool combine_residues(const std::array<u32, max_moduli + 1>& moduli, u32 L, cons
   return true;
 }
 
+// g = gcd(M, d), d/g and (M/g)^-1 mod d/g for a step d >= 1; the same for
+// M and for M mod d, which is how the set-up tables them.
+StepLift step_lift(u64 M, u32 d) {
+  StepLift lift;
+  lift.g = static_cast<u32>(gcd_with_step(M, d));
+  lift.d_g = d / lift.g;
+  if (lift.d_g > 1) lift.inverse = static_cast<u32>(inverse_mod((M / lift.g) % lift.d_g, lift.d_g));
+  return lift;
+}
+
 // Merges n = X (mod M) with the slot's own class n = r (mod d) and lifts it
 // to the smallest n >= 0 of the combined class mod lcm(M, d): X[j] becomes
 // that n and S[j] = d / gcd(M, d). The two agree only when X = r (mod
@@ -295,15 +305,7 @@ SlotMask lift_to_slot_class(SearchContext& ctx, const SearchSetup& setup, const 
     } else {
       u32 c = 0;
       while (c < solve_count && solves[c].d != d) ++c;
-      if (c == solve_count) {
-        StepSolve& fresh = solves[solve_count++];
-        fresh.d = d;
-        fresh.lift.g = static_cast<u32>(gcd_with_step(M, d));
-        fresh.lift.d_g = d / fresh.lift.g;
-        if (fresh.lift.d_g > 1) {
-          fresh.lift.inverse = static_cast<u32>(inverse_mod((M / fresh.lift.g) % fresh.lift.d_g, fresh.lift.d_g));
-        }
-      }
+      if (c == solve_count) solves[solve_count++] = StepSolve{d, step_lift(M, d)};
       step = solves[c].lift;
     }
     const u32 x = X[j];
@@ -334,12 +336,7 @@ SlotMask lift_to_slot_class(SearchContext& ctx, const SearchSetup& setup, const 
 
 std::vector<StepLift> sph_step_lifts(u32 d) {
   std::vector<StepLift> lifts(d);
-  for (u32 m = 0; m < d; ++m) {
-    StepLift& lift = lifts[m];
-    lift.g = std::gcd(m, d);  // gcd(0, d) = d
-    lift.d_g = d / lift.g;
-    if (lift.d_g > 1) lift.inverse = static_cast<u32>(inverse_mod((m / lift.g) % lift.d_g, lift.d_g));
-  }
+  for (u32 m = 0; m < d; ++m) lifts[m] = step_lift(m, d);  // gcd(0, d) = d
   return lifts;
 }
 
