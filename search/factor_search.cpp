@@ -61,15 +61,17 @@ SlotMask filter_begin(const modarith::ModContext& mod, const SearchSetup& setup,
   // remainder.
   const u32 lcm = setup.n_step_lcm;
   u32 g = 0;
-  const FilterStep* tabled = nullptr;
+  FilterStep own;
+  const FilterStep* step = nullptr;
   if (lcm != 0) {
     const u32 rest = static_cast<u32>(ord % lcm);
     if (!setup.filter_steps.empty()) {
-      tabled = &setup.filter_steps[rest];
-      g = tabled->g;
+      step = &setup.filter_steps[rest];
     } else {
-      g = rest == 0 ? lcm : gcd32(lcm, rest);
+      own = filter_step(table, lcm, rest);
+      step = &own;
     }
+    g = step->g;
   }
 
   // Each candidate slot needs u^e = 1 with u = -k*2^r and e = ord / gcd(d, g).
@@ -98,7 +100,7 @@ SlotMask filter_begin(const modarith::ModContext& mod, const SearchSetup& setup,
   const SlotMask open = ((SlotMask{1} << slot_count) - 1) & ~empty & ~non_residues;
   for_each_slot(open, [&](u32 j) {
     const u32 d = table.n_step[j];
-    const u32 c = g == 0 ? 0 : tabled != nullptr ? tabled->c[j] : g / gcd32(d, g);
+    const u32 c = g != 0 ? step->c[j] : 0;
     // u differs from -k*2^(r mod 2) by an even power of 2, a square, so
     // u^((p-1)/2) = +1 is already known for a residue: when the exponent is
     // exactly (p-1)/2 the power need not be taken.
@@ -197,6 +199,13 @@ SlotMask filter_end(const modarith::ModContext& mod, const FilterSides& sides, c
 }
 
 }  // namespace
+
+FilterStep filter_step(const sievedata::SieveTable& table, u32 lcm, u32 rest) {
+  FilterStep step;
+  step.g = rest == 0 ? lcm : gcd32(lcm, rest);
+  for (u32 j = 0; j < slot_count; ++j) step.c[j] = step.g / gcd32(table.n_step[j], step.g);
+  return step;
+}
 
 SlotMask filter_slots(SearchContext& ctx, const SearchSetup& setup, const sievedata::SieveTable& table, u64 p,
                       u64 ord) {

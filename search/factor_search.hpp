@@ -41,4 +41,10 @@ void test_idea_in_batch(SearchContext& ctx, const SearchSetup& setup, const siev
 SlotMask filter_slots(SearchContext& ctx, const SearchSetup& setup, const sievedata::SieveTable& table, u64 p,
                       u64 ord);
 
+// The filter's g = gcd(ord, lcm) and each slot's cofactor g / gcd(n_step[j], g)
+// for ord = rest (mod lcm), lcm = n_step_lcm >= 1: what prepare_search tables
+// for every rest of a small common step, and the filter takes per prime for a
+// larger one.
+FilterStep filter_step(const sievedata::SieveTable& table, u32 lcm, u32 rest);
+
 }  // namespace search

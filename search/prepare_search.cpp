@@ -1,7 +1,8 @@
 // One-time set-up of the search after the data file is loaded: the common
-// step of all slots, the quadratic-residue filter's values, and whether the
-// table is the known set of twelve k (whose k*2^r are kept precomputed), and
-// the route's tables of its merge with each slot's class.
+// step of all slots, the quadratic-residue filter's values, the tables by
+// remainder of the filter's gcds and of the route's merge with each slot's
+// class, and whether the table is the known set of twelve k (whose k*2^r are
+// kept precomputed).
 #include <array>
 #include <numeric>
 
@@ -64,9 +65,7 @@ SearchSetup prepare_search(const sievedata::SieveTable& table) {
   if (setup.n_step_lcm != 0 && setup.n_step_lcm <= max_tabled_step) {
     setup.filter_steps.resize(setup.n_step_lcm);
     for (u32 rest = 0; rest < setup.n_step_lcm; ++rest) {
-      FilterStep& step = setup.filter_steps[rest];
-      step.g = std::gcd(setup.n_step_lcm, rest);  // gcd(lcm, 0) = lcm
-      for (int j = 0; j < slot_count; ++j) step.c[j] = step.g / std::gcd(table.n_step[j], step.g);
+      setup.filter_steps[rest] = filter_step(table, setup.n_step_lcm, rest);
     }
   }
 

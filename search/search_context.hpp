@@ -65,7 +65,6 @@ struct Counters {
   }
 };
 
-// Fixed for the whole run once prepare_search has run.
 // The route's merge of n = X (mod M) with a slot's class n = r (mod d)
 // needs g = gcd(M, d), d/g and the inverse of M/g modulo d/g; all three
 // depend on M mod d alone, so for the small steps of real data files they
@@ -86,6 +85,7 @@ struct FilterStep {
   std::array<u32, slot_count> c{};
 };
 
+// Fixed for the whole run once prepare_search has run.
 struct SearchSetup {
   u32 n_step_lcm = 1;
   bool known_set_mode = false;
