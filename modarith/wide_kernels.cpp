@@ -263,6 +263,70 @@ QUARROW_LANES52_TARGET void powmod_vectors(const modarith::ModContext& m, const 
   for (u32 i = 0; i < count; ++i) out[i] = lanes_out[i];
 }
 
+// Fewest chains pow2mod_many_wide takes to the lanes.
+constexpr u32 min_wide_pow2_chains = 7;
+
+// Powers of 2 (and, in the lanes from `half_from` on, of 2^(-1)) with each
+// lane's own exponent, vectors*8 lanes, left to right. The top five bits of
+// the longest exponent enter in one product: 2^t (t < 32) in the 2^52 form
+// is 2^t times the entry factor, and 2^(-t) is 2^(52-t) times 1 in that form
+// (for t = 0 the form's 1 itself, 2^52 not fitting a lane). Then each bit
+// squares, and where it is set doubles (2x below 4p, less 2p where that
+// does not wrap: below 2p again) or halves (x + p when x is odd, then half:
+// below 1.5p).
+template <u32 vectors>
+QUARROW_LANES52_TARGET void pow2_vectors(const modarith::ModContext& m, const u64* exps, u32 count, u32 half_from,
+                                         u64* out) {
+  alignas(64) u64 e_in[vectors * lanes] = {};
+  u64 all_bits = 0;
+  for (u32 i = 0; i < count; ++i) {
+    e_in[i] = exps[i];
+    all_bits |= exps[i];
+  }
+  const int top = 63 - std::countl_zero(all_bits | 1);
+  const int head = top >= 4 ? top - 4 : 0;
+  const __m512i p = _mm512_set1_epi64(static_cast<long long>(m.p));
+  const __m512i two_p = _mm512_add_epi64(p, p);
+  const __m512i p_inv = _mm512_set1_epi64(static_cast<long long>(m.mont_p_inv & low_52_bits));
+  const __m512i unit = _mm512_set1_epi64(1);
+  const __m512i one = _mm512_set1_epi64(static_cast<long long>(modarith::reduce_barrett(m, u128{1} << 52)));
+  const __m512i entry = _mm512_set1_epi64(static_cast<long long>(modarith::lanes_entry_factor(m)));
+  const __m512i fifty_two = _mm512_set1_epi64(52);
+  const __m512i lane_numbers = _mm512_set_epi64(7, 6, 5, 4, 3, 2, 1, 0);
+  __m512i x[vectors];
+  __m512i e[vectors];
+  __mmask8 halves[vectors];
+  for (u32 v = 0; v < vectors; ++v) {
+    e[v] = _mm512_load_si512(e_in + v * lanes);
+    halves[v] = _mm512_cmpge_epu64_mask(_mm512_add_epi64(lane_numbers, _mm512_set1_epi64(v * lanes)),
+                                        _mm512_set1_epi64(half_from));
+    const __m512i t = _mm512_srli_epi64(e[v], static_cast<unsigned>(head));
+    const __m512i shift = _mm512_mask_sub_epi64(t, halves[v], fifty_two, t);
+    const __m512i factor = _mm512_mask_mov_epi64(entry, halves[v], one);
+    x[v] = lanes_montgomery(_mm512_sllv_epi64(unit, shift), factor, p, p_inv);
+    x[v] = _mm512_mask_mov_epi64(x[v], halves[v] & _mm512_cmpeq_epu64_mask(t, _mm512_setzero_si512()), one);
+  }
+  for (int b = head - 1; b >= 0; --b) {
+    const __m512i bit = _mm512_set1_epi64(static_cast<long long>(u64{1} << b));
+    for (u32 v = 0; v < vectors; ++v) {
+      x[v] = lanes_montgomery(x[v], x[v], p, p_inv);
+      const __mmask8 set = _mm512_test_epi64_mask(e[v], bit);
+      const __m512i twice = _mm512_add_epi64(x[v], x[v]);
+      const __m512i doubled = _mm512_min_epu64(twice, _mm512_sub_epi64(twice, two_p));
+      const __mmask8 odd = _mm512_test_epi64_mask(x[v], unit);
+      const __m512i halved = _mm512_srli_epi64(_mm512_mask_add_epi64(x[v], odd, x[v], p), 1);
+      x[v] = _mm512_mask_mov_epi64(x[v], set & static_cast<__mmask8>(~halves[v]), doubled);
+      x[v] = _mm512_mask_mov_epi64(x[v], set & halves[v], halved);
+    }
+  }
+  // Out of the 2^52 form (a product with 1 lands in (0, p]) and reduced.
+  alignas(64) u64 lanes_out[vectors * lanes];
+  for (u32 v = 0; v < vectors; ++v) {
+    _mm512_store_si512(lanes_out + v * lanes, lanes_reduce(lanes_montgomery(x[v], unit, p, p_inv), p));
+  }
+  for (u32 i = 0; i < count; ++i) out[i] = lanes_out[i];
+}
+
 }  // namespace
 
 bool wide_kernels_supported() {
@@ -331,6 +395,34 @@ void powmod_many_wide(const modarith::ModContext& m, const u64* bases, u64* out,
   }
 }
 
+void pow2mod_many_wide(const modarith::ModContext& m, const u64* exps, u64* out, u32 count, const u64* half_exps,
+                       u64* half_out, u32 half_count) {
+  // A few chains take the scalar form: its chains are shorter in latency
+  // than a lane's (one Montgomery step against one and a select), and a few
+  // of them do not fill its multiplier.
+  if (count + half_count < min_wide_pow2_chains) {
+    pow2mod_many(m, exps, out, count, half_exps, half_out, half_count);
+    return;
+  }
+  // One array of exponents, the halving lanes after the doubling ones.
+  alignas(64) u64 all[2 * modarith::max_parallel_powers_of_2] = {};
+  alignas(64) u64 result[2 * modarith::max_parallel_powers_of_2];
+  for (u32 i = 0; i < count; ++i) all[i] = exps[i];
+  for (u32 i = 0; i < half_count; ++i) all[count + i] = half_exps[i];
+  const u32 total = count + half_count;
+  if (total <= lanes) {
+    pow2_vectors<1>(m, all, total, count, result);
+  } else if (total <= 2 * lanes) {
+    pow2_vectors<2>(m, all, total, count, result);
+  } else if (total <= 3 * lanes) {
+    pow2_vectors<3>(m, all, total, count, result);
+  } else {
+    pow2_vectors<4>(m, all, total, count, result);
+  }
+  for (u32 i = 0; i < count; ++i) out[i] = result[i];
+  for (u32 i = 0; i < half_count; ++i) half_out[i] = result[count + i];
+}
+
 #else  // no eight-lane kernels on this processor family
 
 bool wide_kernels_supported() { return false; }
@@ -354,6 +446,11 @@ void run_walks_wide(const modarith::ModContext& m, const BabyStepTable& table, c
 
 void powmod_many_wide(const modarith::ModContext& m, const u64* bases, u64* out, u32 count, u64 e) {
   powmod_many(m, bases, out, count, e);
+}
+
+void pow2mod_many_wide(const modarith::ModContext& m, const u64* exps, u64* out, u32 count, const u64* half_exps,
+                       u64* half_out, u32 half_count) {
+  pow2mod_many(m, exps, out, count, half_exps, half_out, half_count);
 }
 
 #endif

@@ -98,6 +98,11 @@ u32 first_hits_wide(const modarith::ModContext& m, const BabyStepTable& table, c
 // bases[i]^e mod p, up to eight at once per vector (Montgomery with 2^52).
 void powmod_many_wide(const modarith::ModContext& m, const u64* bases, u64* out, u32 count, u64 e);
 
+// As pow2mod_many (the same domain and results): the doubling and the
+// halving chains side by side in up to four vectors of eight lanes.
+void pow2mod_many_wide(const modarith::ModContext& m, const u64* exps, u64* out, u32 count, const u64* half_exps,
+                       u64* half_out, u32 half_count);
+
 // The same three on four double lanes (AVX2 + FMA, modarith/lanes_fma.hpp),
 // several vectors in flight, for p < 2^50.
 void fill_geometric_avx2(const modarith::ModContext& m, BabyStepTable& table, u64 x,
@@ -159,6 +164,17 @@ inline void powmod_many_with(KernelSet set, const modarith::ModContext& m, const
       break;
   }
   powmod_many(m, bases, out, count, e);
+}
+
+// The powers of 2 and of 2^(-1) of pow2mod_many; the AVX2 set takes the
+// scalar form.
+inline void pow2mod_many_with(KernelSet set, const modarith::ModContext& m, const u64* exps, u64* out, u32 count,
+                              const u64* half_exps = nullptr, u64* half_out = nullptr, u32 half_count = 0) {
+  if (set == KernelSet::avx512) {
+    pow2mod_many_wide(m, exps, out, count, half_exps, half_out, half_count);
+    return;
+  }
+  modarith::pow2mod_many(m, exps, out, count, half_exps, half_out, half_count);
 }
 
 }  // namespace modarith

@@ -197,11 +197,23 @@ void check_factors(SearchContext& ctx, const sievedata::SieveTable& table, u64 p
   const u64 G = general_table_step(span, step_lcm, classes_per_n);
   build_giant_table(ctx, p, blocks, G, (span + G - 1) / G);
   if (count == 0) return;
+  // The walks' starts 2^x0, sixteen side by side; the classes of a slot
+  // stand together and share their step, so its factor is made once.
+  std::array<u64, slot_count * sievedata::max_residues> starts{};
+  for (u32 from = 0; from < count; from += modarith::max_parallel_powers_of_2) {
+    const u32 chunk = std::min(count - from, modarith::max_parallel_powers_of_2);
+    std::array<u64, modarith::max_parallel_powers_of_2> x0{};
+    for (u32 c = 0; c < chunk; ++c) x0[c] = classes[from + c].x0;
+    modarith::pow2mod_many_with(ctx.wide(), mod, x0.data(), starts.data() + from, chunk);
+  }
+  ScaledMultiplier step_factor;
   for (u32 i = 0; i < count; ++i) {
     const ClassWalk& cw = classes[i];
     const u32 k = table.k_values[cw.slot];  // unsigned: k up to 2^32 - 1 is valid
-    walks[i] = modarith::Walk{modarith::mulmod(mod, k, modarith::pow2mod(mod, cw.x0)),
-                              modarith::prepare_scaled(mod, modarith::pow2mod(mod, cw.step)), G / cw.step};
+    if (i == 0 || cw.step != classes[i - 1].step) {
+      step_factor = modarith::prepare_scaled(mod, modarith::pow2mod(mod, cw.step));
+    }
+    walks[i] = modarith::Walk{modarith::mulmod(mod, k, starts[i]), step_factor, G / cw.step};
   }
   modarith::run_walks_with(ctx.wide(), mod, ctx.steps, walks.data(), count, ctx.walk_hits);
   std::size_t walk_begin = ctx.hits.size();
@@ -241,8 +253,8 @@ void check_factors_sph(SearchContext& ctx, const sievedata::SieveTable& table, u
   });
   const std::array<u64, 2> giant_exponents{G, blocks.first_offset};
   std::array<u64, 2> giant_powers{};
-  modarith::pow2mod_many(mod, exponents.data(), powers.data(), count + 1, giant_exponents.data(), giant_powers.data(),
-                         2);
+  modarith::pow2mod_many_with(ctx.wide(), mod, exponents.data(), powers.data(), count + 1, giant_exponents.data(),
+                              giant_powers.data(), 2);
   fill_giant_table(ctx, blocks, giant_powers[1], giant_powers[0], std::max(blocks.blocks, u64{1}));
   const u64 c = powers[0];
   std::array<modarith::Walk, slot_count> walks;

@@ -188,9 +188,14 @@ SlotMask find_digits(SearchContext& ctx, const sievedata::SieveTable& table, u64
       moduli[i - 1] = 0;
       // One exponent for every slot: the powers are taken side by side.
       std::array<u64, slot_count> base{};
+      std::array<u64, slot_count> digits{};
       u32 count = 0;
+      for_each_slot(slot_mask, [&](u32 j) { digits[count++] = R[i - 1][j]; });
+      modarith::pow2mod_many_with(ctx.wide(), mod, digits.data(), base.data(), count);
+      count = 0;
       for_each_slot(slot_mask, [&](u32 j) {
-        base[count++] = modarith::mulmod(mod, neg_k[j], modarith::pow2mod(mod, R[i - 1][j]));
+        base[count] = modarith::mulmod(mod, neg_k[j], base[count]);
+        ++count;
       });
       modarith::powmod_many_with(ctx.wide(), mod, base.data(), base.data(), count, ord / (u64{q} * m));
       count = 0;

@@ -50,6 +50,25 @@ TEST(MultiPow, EveryLaneIsTheExactPower) {
       for (std::size_t i = 0; i < short_exps.size(); ++i) {
         EXPECT_EQ(short_out[i], pow_mod((p + 1) / 2, short_exps[i], p)) << "2^-" << short_exps[i];
       }
+      // The lane sets' form of both, with as many halves as doublings and
+      // with the halves cut to a few, so that the halving lanes start in
+      // every vector and at every lane.
+      for (const modarith::KernelSet set : modarith::kernel_sets_fastest_first) {
+        if (!modarith::kernel_set_runs(set)) continue;
+        for (const u32 halves : {count, count % 5}) {
+          std::fill(out.begin(), out.end(), 0);
+          std::fill(half_out.begin(), half_out.end(), 0);
+          modarith::pow2mod_many_with(set, m, exps.data(), out.data(), count, half_exps.data(), half_out.data(),
+                                      halves);
+          for (u32 i = 0; i < count; ++i) {
+            EXPECT_EQ(out[i], pow_mod(2, exps[i], p)) << "2^" << exps[i] << " (" << kernel_set_name(set) << ")";
+          }
+          for (u32 i = 0; i < halves; ++i) {
+            EXPECT_EQ(half_out[i], pow_mod((p + 1) / 2, half_exps[i], p))
+                << "2^-" << half_exps[i] << " (" << kernel_set_name(set) << ")";
+          }
+        }
+      }
 
       if (count > modarith::max_parallel_powers) continue;
       std::vector<u64> bases(count);
