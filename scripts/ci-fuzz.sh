@@ -11,7 +11,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds="${1:-30}"
-scripts/install-deps.sh
+source scripts/ci-build-dir.sh build-fuzz
 
 need=()
 for pkg in clang libclang-rt-14-dev; do
@@ -25,9 +25,6 @@ if [ ${#need[@]} -gt 0 ]; then
   DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq "${need[@]}"
 fi
 
-build="${BUILD:-build-fuzz}"
-jobs="$(nproc 2>/dev/null || echo 2)"
-rm -rf "$build"
 cmake -S . -B "$build" -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DQUARROW_FUZZ=ON -DQUARROW_TESTS=OFF \
   -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g"
 cmake --build "$build" -j "$jobs"
