@@ -51,6 +51,15 @@ QUARROW_LANES52_TARGET inline __m512i lanes_shoup(__m512i x, __m512i mult, __m51
   return _mm512_and_si512(_mm512_sub_epi64(product, correction), mask);
 }
 
+// 2x where `set` holds and x elsewhere, for x < 2p: twice a value below 2p
+// is below 4p, and taking 2p off where that does not wrap (the unsigned
+// minimum of the two) brings it back below 2p. `two_p` holds 2p in every
+// lane. The doubling step of the left-to-right powers of 2.
+QUARROW_LANES52_TARGET inline __m512i lanes_double(__m512i x, __mmask8 set, __m512i two_p) {
+  const __m512i twice = _mm512_add_epi64(x, x);
+  return _mm512_mask_min_epu64(x, set, twice, _mm512_sub_epi64(twice, two_p));
+}
+
 // The residue of each lane's value x in [0, 2p): x - p wraps above 2^63 when
 // x < p, so the unsigned minimum picks the reduced one.
 QUARROW_LANES52_TARGET inline __m512i lanes_reduce(__m512i x, __m512i p) {

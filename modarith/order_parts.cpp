@@ -36,6 +36,7 @@ void order_parts(const ModContext* contexts, const OrderPart* parts, u32 count, 
 
 namespace {
 
+using modarith::lanes_double;
 using modarith::lanes_montgomery;
 using modarith::lanes_reduce;
 
@@ -124,16 +125,14 @@ QUARROW_LANES52_TARGET void order_group(const Group& g, u32* needed, u32 count) 
     e[v] = _mm512_load_si512(g.exponent + v * lanes);
   }
   for (u32 i = 0; i < vectors * lanes; ++i) all_bits |= g.exponent[i];
-  // Left to right: square, and double where the lane's bit is set. Twice a
-  // value below 2p is below 4p; taking 2p off where that does not wrap
-  // brings it back below 2p, the squaring's input range.
+  // Left to right: square, and double where the lane's bit is set (below
+  // 2p again, the squaring's input range).
   for (int b = 63 - std::countl_zero(all_bits | 1); b >= 0; --b) {
     const __m512i bit = _mm512_set1_epi64(static_cast<long long>(u64{1} << b));
     for (u32 v = 0; v < vectors; ++v) {
       x[v] = lanes_montgomery(x[v], x[v], p[v], p_inv[v]);
       const __mmask8 set = _mm512_test_epi64_mask(e[v], bit);
-      const __m512i twice = _mm512_add_epi64(x[v], x[v]);
-      x[v] = _mm512_mask_min_epu64(x[v], set, twice, _mm512_sub_epi64(twice, two_p[v]));
+      x[v] = lanes_double(x[v], set, two_p[v]);
     }
   }
   alignas(64) u64 j[vectors * lanes];

@@ -14,6 +14,7 @@ namespace modarith {
 
 namespace {
 
+using modarith::lanes_double;
 using modarith::lanes_montgomery;
 using modarith::lanes_reduce;
 using modarith::lanes_shoup;
@@ -311,11 +312,9 @@ QUARROW_LANES52_TARGET void pow2_vectors(const modarith::ModContext& m, const u6
     for (u32 v = 0; v < vectors; ++v) {
       x[v] = lanes_montgomery(x[v], x[v], p, p_inv);
       const __mmask8 set = _mm512_test_epi64_mask(e[v], bit);
-      const __m512i twice = _mm512_add_epi64(x[v], x[v]);
-      const __m512i doubled = _mm512_min_epu64(twice, _mm512_sub_epi64(twice, two_p));
       const __mmask8 odd = _mm512_test_epi64_mask(x[v], unit);
       const __m512i halved = _mm512_srli_epi64(_mm512_mask_add_epi64(x[v], odd, x[v], p), 1);
-      x[v] = _mm512_mask_mov_epi64(x[v], set & static_cast<__mmask8>(~halves[v]), doubled);
+      x[v] = lanes_double(x[v], set & static_cast<__mmask8>(~halves[v]), two_p);
       x[v] = _mm512_mask_mov_epi64(x[v], set & halves[v], halved);
     }
   }
