@@ -274,16 +274,12 @@ constexpr u32 min_wide_pow2_chains = 7;
 // (for t = 0 the form's 1 itself, 2^52 not fitting a lane). Then each bit
 // squares, and where it is set doubles (2x below 4p, less 2p where that
 // does not wrap: below 2p again) or halves (x + p when x is odd, then half:
-// below 1.5p).
+// below 1.5p). `exps` and `out` hold vectors*8 lanes (64-byte aligned), the
+// exponents past the last chain 0.
 template <u32 vectors>
-QUARROW_LANES52_TARGET void pow2_vectors(const modarith::ModContext& m, const u64* exps, u32 count, u32 half_from,
-                                         u64* out) {
-  alignas(64) u64 e_in[vectors * lanes] = {};
+QUARROW_LANES52_TARGET void pow2_vectors(const modarith::ModContext& m, const u64* exps, u32 half_from, u64* out) {
   u64 all_bits = 0;
-  for (u32 i = 0; i < count; ++i) {
-    e_in[i] = exps[i];
-    all_bits |= exps[i];
-  }
+  for (u32 i = 0; i < vectors * lanes; ++i) all_bits |= exps[i];
   const int top = 63 - std::countl_zero(all_bits | 1);
   const int head = top >= 4 ? top - 4 : 0;
   const __m512i p = _mm512_set1_epi64(static_cast<long long>(m.p));
@@ -298,7 +294,7 @@ QUARROW_LANES52_TARGET void pow2_vectors(const modarith::ModContext& m, const u6
   __m512i e[vectors];
   __mmask8 halves[vectors];
   for (u32 v = 0; v < vectors; ++v) {
-    e[v] = _mm512_load_si512(e_in + v * lanes);
+    e[v] = _mm512_load_si512(exps + v * lanes);
     halves[v] = _mm512_cmpge_epu64_mask(_mm512_add_epi64(lane_numbers, _mm512_set1_epi64(v * lanes)),
                                         _mm512_set1_epi64(half_from));
     const __m512i t = _mm512_srli_epi64(e[v], static_cast<unsigned>(head));
@@ -319,11 +315,9 @@ QUARROW_LANES52_TARGET void pow2_vectors(const modarith::ModContext& m, const u6
     }
   }
   // Out of the 2^52 form (a product with 1 lands in (0, p]) and reduced.
-  alignas(64) u64 lanes_out[vectors * lanes];
   for (u32 v = 0; v < vectors; ++v) {
-    _mm512_store_si512(lanes_out + v * lanes, lanes_reduce(lanes_montgomery(x[v], unit, p, p_inv), p));
+    _mm512_store_si512(out + v * lanes, lanes_reduce(lanes_montgomery(x[v], unit, p, p_inv), p));
   }
-  for (u32 i = 0; i < count; ++i) out[i] = lanes_out[i];
 }
 
 }  // namespace
@@ -410,13 +404,13 @@ void pow2mod_many_wide(const modarith::ModContext& m, const u64* exps, u64* out,
   for (u32 i = 0; i < half_count; ++i) all[count + i] = half_exps[i];
   const u32 total = count + half_count;
   if (total <= lanes) {
-    pow2_vectors<1>(m, all, total, count, result);
+    pow2_vectors<1>(m, all, count, result);
   } else if (total <= 2 * lanes) {
-    pow2_vectors<2>(m, all, total, count, result);
+    pow2_vectors<2>(m, all, count, result);
   } else if (total <= 3 * lanes) {
-    pow2_vectors<3>(m, all, total, count, result);
+    pow2_vectors<3>(m, all, count, result);
   } else {
-    pow2_vectors<4>(m, all, total, count, result);
+    pow2_vectors<4>(m, all, count, result);
   }
   for (u32 i = 0; i < count; ++i) out[i] = result[i];
   for (u32 i = 0; i < half_count; ++i) half_out[i] = result[count + i];
