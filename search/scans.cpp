@@ -18,6 +18,7 @@
 #include <bit>
 #include <cmath>
 #include <numeric>
+#include <tuple>
 #include <utility>
 
 #include "modarith/walks.hpp"
@@ -145,6 +146,93 @@ void sort_as_blocks(std::vector<Hit>::iterator from, std::vector<Hit>::iterator 
   });
 }
 
+// What the single-class scan reports: for each walked slot (class X mod L)
+// the n = first_offset + X + G*i + s with i < entries and s = 0, L, ... up
+// to s_last, in slot order, and within a slot by s, then by i: the scan with
+// giant step G. The table may take another step (sph_table_step); the hits
+// are then brought back to this set and order, so the choice of step changes
+// the cost and nothing else (n outside [n_min, n_max] that G's blocks reach
+// are reported all the same).
+struct PlanCover {
+  u64 first_offset;
+  u64 G;
+  u64 entries;
+  u64 s_last;
+};
+
+// The step the table takes: T, a multiple of every walked class step, and
+// its blocks, which with walks over every position below T cover each
+// slot's n of the plan from first_offset + X to the plan's last n.
+struct TableStep {
+  u64 T;
+  Blocks blocks;
+};
+
+// 1/s for the small class steps S of the single-class scan, so that its
+// choice of table step costs no division per slot.
+inline constexpr u32 tabled_reciprocals = 1024;
+inline constexpr std::array<float, tabled_reciprocals> reciprocals = [] {
+  std::array<float, tabled_reciprocals> r{};
+  for (u32 s = 1; s < tabled_reciprocals; ++s) r[s] = 1.0f / static_cast<float>(s);
+  return r;
+}();
+
+// The plan's G fixes which n are reported, but fills about span / G
+// entries against sum(G / L) baby positions, balanced for ten walks of the
+// common step a. With the slots that actually walk (L = M*S each), T =
+// sqrt(span / sum(1 / L)) balances the two (an entry and a position cost
+// about the same in every kernel set, bench/modarith_bench); T runs over the
+// multiples of a, as G does, and the two multiples around the optimum are
+// compared. Walks stay within 2^22 positions, the bound the route checked
+// for G.
+TableStep sph_table_step(const PlanCover& plan, u64 a, u32 M, const std::array<u32, slot_count>& S,
+                         const std::array<u32, slot_count>& X, const u32* slot_of, u32 count) {
+  u32 x_last = 0;
+  u32 least = ~u32{0};
+  float per_m = 0;  // sum(1 / S)
+  for (u32 i = 0; i < count; ++i) {
+    const u32 j = slot_of[i];
+    x_last = std::max(x_last, X[j]);
+    least = std::min(least, S[j]);
+    per_m += S[j] < tabled_reciprocals ? reciprocals[S[j]] : 1.0f / static_cast<float>(S[j]);
+  }
+  const u64 last_n = plan.first_offset + plan.G * (plan.entries - 1) + plan.s_last + x_last;
+  const double span = static_cast<double>(last_n - plan.first_offset + 1);
+  const double per_position = static_cast<double>(per_m) / M;
+  const auto cost = [&](u64 T) { return span / static_cast<double>(T) + static_cast<double>(T) * per_position; };
+  const u64 most = std::max<u64>(((u64{least} * M) << 22) / a, 1);
+  u64 t = static_cast<u64>(std::sqrt(span / per_position) / static_cast<double>(a));
+  t = std::clamp<u64>(t, 1, most);
+  if (t < most && cost((t + 1) * a) < cost(t * a)) ++t;
+  TableStep pick{std::max<u64>(t * a, 2), {}};
+  if (plan.first_offset != 0) {
+    pick.blocks.first_offset = plan.first_offset / pick.T * pick.T;
+    pick.blocks.first_index = pick.blocks.first_offset / pick.T + 1;
+  }
+  pick.blocks.blocks = (last_n - pick.blocks.first_offset) / pick.T + 1;
+  return pick;
+}
+
+// Drops the hits from `first` on that the plan does not cover and orders
+// the rest as the plan's scan would report them (see PlanCover).
+void keep_plan_hits(std::vector<Hit>& hits, std::size_t first, const PlanCover& plan,
+                    const std::array<u32, slot_count>& X) {
+  const auto from = hits.begin() + static_cast<std::ptrdiff_t>(first);
+  const auto covered = [&](const Hit& h) {
+    const u64 base = plan.first_offset + X[h.slot];
+    if (h.n < base) return false;
+    const u64 r = h.n - base;
+    return r / plan.G < plan.entries && r % plan.G <= plan.s_last;
+  };
+  hits.erase(std::remove_if(from, hits.end(), [&](const Hit& h) { return !covered(h); }), hits.end());
+  // The walks ran in slot order; within a slot, by s and then by i.
+  std::sort(from, hits.end(), [&](const Hit& x, const Hit& y) {
+    const u64 sx = (x.n - plan.first_offset - X[x.slot]) % plan.G;
+    const u64 sy = (y.n - plan.first_offset - X[y.slot]) % plan.G;
+    return std::tuple{x.slot, sx, x.n} < std::tuple{y.slot, sy, y.n};
+  });
+}
+
 }  // namespace
 
 void check_factors(SearchContext& ctx, const sievedata::SieveTable& table, u64 p, SlotMask slot_mask) {
@@ -237,43 +325,50 @@ void check_factors_sph(SearchContext& ctx, const sievedata::SieveTable& table, u
   if (G == 1) G = 2;  // only for a = 1; keeps giant indices below 2^32
   // At least one entry, also for a range with n_min > n_max.
   const Blocks blocks = scan_blocks(G, table.n_min, n_max);
-  const ModContext mod = ctx.mod;
+  const PlanCover plan{blocks.first_offset, G, std::max(blocks.blocks, u64{1}), std::min(G - 1, u64{n_max})};
 
   std::array<u32, slot_count> slot_of{};
+  std::array<u64, slot_count> class_step{};
   u32 count = 0;
-  // 2^M and 2^X of every walked slot, and the giant table's 2^(-G) and
+  for_each_slot(slot_mask, [&](u32 j) {
+    if (S[j] == 0) return;
+    slot_of[count] = j;
+    class_step[count] = u64{S[j]} * M;  // divides a, so below 2^32
+    ++count;
+  });
+  if (count == 0) return;
+  const TableStep step = sph_table_step(plan, a, M, S, X, slot_of.data(), count);
+  const ModContext mod = ctx.mod;
+
+  // 2^M and 2^X of every walked slot, and the table's 2^(-T) and
   // 2^(-first_offset): independent chains, taken side by side.
   std::array<u64, slot_count + 1> exponents{};
   std::array<u64, slot_count + 1> powers{};
   exponents[0] = M;
-  for_each_slot(slot_mask, [&](u32 j) {
-    if (S[j] == 0) return;
-    slot_of[count] = j;
-    exponents[++count] = X[j];
-  });
-  const std::array<u64, 2> giant_exponents{G, blocks.first_offset};
+  for (u32 i = 0; i < count; ++i) exponents[i + 1] = X[slot_of[i]];
+  const std::array<u64, 2> giant_exponents{step.T, step.blocks.first_offset};
   std::array<u64, 2> giant_powers{};
   modarith::pow2mod_many_with(ctx.wide(), mod, exponents.data(), powers.data(), count + 1, giant_exponents.data(),
                               giant_powers.data(), 2);
-  fill_giant_table(ctx, blocks, giant_powers[1], giant_powers[0], std::max(blocks.blocks, u64{1}));
+  fill_giant_table(ctx, step.blocks, giant_powers[1], giant_powers[0], step.blocks.blocks);
   const u64 c = powers[0];
   std::array<modarith::Walk, slot_count> walks;
   for (u32 i = 0; i < count; ++i) {
     const u32 j = slot_of[i];
-    const u64 class_step = u64{S[j]} * M;  // divides a, so below 2^32
-    // The walk covers s = 0, class_step, ... while s < G and s <= n_max:
-    // with x0 = 0 and the table starting at 0, s = n_max is n = n_max itself.
-    const u64 positions = std::min((G - 1) / class_step, u64{n_max} / class_step) + 1;
+    // Every position below T: the table's blocks then continue the class
+    // without a gap over all that the plan covers.
     walks[i] = modarith::Walk{modarith::mulmod(mod, table.k_values[j], powers[i + 1]),
-                              modarith::prepare_scaled(mod, modarith::powmod(mod, c, S[j])), positions};
+                              modarith::prepare_scaled(mod, modarith::powmod(mod, c, S[j])),
+                              (step.T - 1) / class_step[i] + 1};
   }
   modarith::run_walks_with(ctx.wide(), mod, ctx.steps, walks.data(), count, ctx.walk_hits);
+  const std::size_t first_hit = ctx.hits.size();
   for (const modarith::WalkHit& w : ctx.walk_hits) {
     const u32 j = slot_of[w.walk];
-    const u64 class_step = u64{S[j]} * M;
-    report_entries(ctx.steps, ctx.found, ctx.hits, w.key, p, j, blocks, G, X[j] + w.position * class_step, n_ceiling,
-                   static_cast<u32>(class_step), 0, 0);
+    report_entries(ctx.steps, ctx.found, ctx.hits, w.key, p, j, step.blocks, step.T,
+                   X[j] + w.position * class_step[w.walk], n_ceiling, static_cast<u32>(class_step[w.walk]), 0, 0);
   }
+  keep_plan_hits(ctx.hits, first_hit, plan, X);
 }
 
 }  // namespace search

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <set>
 #include <vector>
 
@@ -202,41 +203,6 @@ TEST(ScansTest, LargeKAndFullWidthRange) {
   EXPECT_TRUE(in_range(ctx.hits, 11, 0, 4294967295ULL).count(planted[1]));
 }
 
-// Giant step of the single-class scan: G = t*a with
-// t = floor(sqrt((n_max - n_min) / a * 0.1)), t = 1 below 4; the table holds
-// the multiples of G from the block of n_min (or 0) up to n_max, at least one.
-TEST(ScansTest, SingleClassGiantTable) {
-  struct Case {
-    u32 n_min, n_max;
-    u64 a;
-    u64 first_offset;
-    u32 first_index, entries;
-  };
-  const Case cases[] = {
-      {1000, 40000, 1000, 0, 1, 41},             // 3.9 -> t = 1, G = a
-      {1000, 1001000, 1000, 0, 1, 101},          // t = 10, G = 10000
-      {600000, 1600000, 120, 598080, 179, 299},  // t = 28, G = 3360
-      {0, 4294967295u, 360, 0, 1, 10926},        // t = 1092, G = 393120
-      {2000000, 1500000, 120, 0, 1, 1},          // backwards: W wraps, one entry
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(testing::Message() << c.n_min << ".." << c.n_max << " a " << c.a);
-    SieveTable table;
-    table.n_min = c.n_min;
-    table.n_max = c.n_max;
-    SearchContext ctx = context_for(p_1e12);
-    search::check_factors_sph(ctx, table, c.a, p_1e12, 0, 1, {}, {});
-    if (c.n_min > c.n_max) {
-      // W wraps to nearly 2^32: G is so large that the only block is the one
-      // holding n_min.
-      EXPECT_EQ(ctx.steps.size(), 1u);
-      continue;
-    }
-    EXPECT_EQ(ctx.steps.size(), c.entries);
-    EXPECT_EQ(ctx.steps.lookup(giant_key(p_1e12, c.first_offset), 0), c.first_index);
-  }
-}
-
 // The single-class scan finds every factor of the class n = X (mod M*S) in
 // range, reports xmod M*S, and reaches n = n_max itself when the giant step
 // exceeds n_max and the class starts at 0.
@@ -304,6 +270,7 @@ struct ClassWalk {
   u32 slot;
   u64 x0;
   u64 L;
+  u32 xmod = 1;
 };
 
 template <class Pow2>
@@ -317,7 +284,7 @@ std::vector<Hit> expected_hits(u64 p, const SieveTable& table, const std::vector
         const u64 n = first_offset + G * i + w.x0 + s;
         if (n > 0xffffffffULL) continue;
         if ((mul_mod(k, pow2(n), p) + 1) % p != 0) continue;
-        hits.push_back(Hit{p, w.slot, static_cast<u32>(n), 1});
+        hits.push_back(Hit{p, w.slot, static_cast<u32>(n), w.xmod});
       }
     }
   }
@@ -328,6 +295,28 @@ std::vector<std::array<u64, 3>> as_rows(const std::vector<Hit>& hits) {
   std::vector<std::array<u64, 3>> rows;
   for (const Hit& h : hits) rows.push_back({h.slot, h.n, h.xmod});
   return rows;
+}
+
+// The single-class scan's reports as its giant step G defines them: G = t*a
+// with t = floor(sqrt((n_max - n_min) / a * 0.1)), at least 1 (n_max - n_min
+// taken as a 32-bit difference, so a backwards range wraps to a huge G); its
+// blocks of G start at 0 up to n_min = 500000, else at the multiple of G at or
+// below n_min, and run to the last multiple of G at or below n_max, at least
+// one block.
+struct SphPlan {
+  u64 G;
+  u64 first_offset;
+  u64 blocks;
+};
+
+SphPlan sph_plan(u32 n_min, u32 n_max, u64 a) {
+  const u32 width = n_max - n_min;
+  u64 t = static_cast<u64>(std::sqrt(static_cast<double>(width) / static_cast<double>(a) * 0.1));
+  if (t < 1) t = 1;
+  SphPlan plan{t * a, 0, 1};
+  if (n_min > 500000) plan.first_offset = n_min / plan.G * plan.G;
+  if (plan.first_offset <= n_max) plan.blocks = (n_max - plan.first_offset) / plan.G + 1;
+  return plan;
 }
 
 }  // namespace block_walk
@@ -376,5 +365,63 @@ TEST(ScansTest, EveryTableStepReportsTheBlocksHitsInTheBlocksOrder) {
       ASSERT_GT(expected.size(), 1000u);
       EXPECT_EQ(block_walk::as_rows(ctx.hits), block_walk::as_rows(expected));
     }
+  }
+}
+
+// The single-class scan likewise takes its own table step for the slots that
+// walk, and must report what its giant step G's blocks give, in their order:
+// slot by slot, by the position s, then by block, n below n_min and above
+// n_max included (they go to factrange.txt). Three walks of steps 264, 88 and
+// 33 (the table step falls below G), one walk of 264 (above G), a range
+// starting above 500000 and a backwards one, with ord(2) = 88 so that every
+// n = 5 (mod 88) is a factor; and a range below G, whose walk ends at
+// s = n_max exactly, there on a factor above n_max.
+TEST(ScansTest, SingleClassScanReportsItsGiantStepsHitsInTheirOrder) {
+  const u64 p = p_order88;
+  std::array<u64, 88> powers{};
+  for (u64 e = 0; e < 88; ++e) powers[e] = pow_mod(2, e, p);
+  const auto pow2 = [&](u64 n) { return powers[n % 88]; };
+  const u32 k = static_cast<u32>(k_for(p, 5));
+  constexpr u32 M = 11;
+  constexpr u64 a = 264;
+  struct Case {
+    u32 n_min, n_max;
+    std::vector<std::array<u32, 2>> slots_S;  // slot, S
+    bool wide = true;                          // thousands of hits, a table step of its own
+  };
+  const Case cases[] = {
+      {1000, 5000000, {{2, 24}, {5, 8}, {9, 3}}},
+      {1000, 5000000, {{6, 24}}},
+      {600000, 3000000, {{0, 24}, {11, 3}}},
+      {2000000, 1500000, {{3, 8}}, false},
+      {0, 176, {{4, 8}}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "single class, " << c.n_min << ".." << c.n_max << ", " << c.slots_S.size()
+                                    << " slots");
+    SieveTable table;
+    table.n_min = c.n_min;
+    table.n_max = c.n_max;
+    std::array<u32, 12> S{}, X{};
+    u32 mask = 0;
+    std::vector<block_walk::ClassWalk> walks;
+    for (const auto& [slot, step] : c.slots_S) {
+      table.k_values[slot] = k;
+      S[slot] = step;
+      X[slot] = 5;  // 5 (mod 88) meets every class 5 (mod M*S) here
+      mask |= 1u << slot;
+      walks.push_back({slot, 5, u64{M} * step, M * step});
+    }
+    SearchContext ctx = context_for(p);
+    search::check_factors_sph(ctx, table, a, p, mask, M, S, X);
+    const block_walk::SphPlan plan = block_walk::sph_plan(c.n_min, c.n_max, a);
+    const std::vector<Hit> expected =
+        block_walk::expected_hits(p, table, walks, plan.G, plan.first_offset, plan.blocks, pow2);
+    if (c.wide) {
+      EXPECT_NE(ctx.steps.size(), plan.blocks) << "the scan took G itself: nothing else is tested here";
+      ASSERT_GT(expected.size(), 1000u);
+    }
+    ASSERT_FALSE(expected.empty());
+    EXPECT_EQ(block_walk::as_rows(ctx.hits), block_walk::as_rows(expected));
   }
 }
