@@ -12,10 +12,11 @@ using common::u64;
 
 // Giant step of check_factors_sph for the n range width `n_range_width`
 // (n_max - n_min) and a common step `a` >= 1 of all classes searched:
-// G = t*a with t = floor(sqrt(width / a * 0.1)), at least 1. The factor 0.1
-// balances the table (about width/G giant entries) against the walks (G/L
-// baby positions per slot): baby steps are the cheaper of the two, since the
-// giant table is built once per prime and every slot pays for the walk.
+// G = t*a with t = floor(sqrt(width / a * 0.1)), at least 1. G fixes what
+// the scan reports (every n of each class in its blocks, by position and then
+// by block) and bounds its walks for the route's checks; the table itself
+// takes the multiple of a that balances its entries against the walks of the
+// slots that actually walk (scans.cpp), and the hits are brought back to G's.
 // Formed in 64 bits: for a below 2^32 the result is at most
 // max(a, sqrt(0.1 * 2^32 * a)) and never wraps.
 inline u64 sph_giant_step(u32 n_range_width, u64 a) {
