@@ -7,6 +7,7 @@
 // mod p is cyclic, so that subgroup is the set of x with x^e = 1 for its
 // order e = ord / gcd(d, ord). With a multiple of the order in place of ord
 // the test keeps a superset of the right slots, never fewer.
+#include <algorithm>
 #include <array>
 #include <bit>
 
@@ -280,7 +281,8 @@ void test_idea_in_batch(SearchContext& ctx, const SearchSetup& setup, const siev
   ctx.hits.clear();
   ++ctx.counters.tested_p;
   ctx.mod = batch.mod[index];
-  ctx.sph_moduli = batch.moduli[index];
+  // The list and its closing 0, not the whole array: a few entries.
+  std::copy_n(batch.moduli[index].begin(), batch.moduli_count[index] + 1, ctx.sph_moduli.begin());
   ctx.sph_moduli_count = batch.moduli_count[index];
   test_with_mask(ctx, setup, table, batch.mod[index].p, batch.ord[index], batch.slot_mask[index],
                  &batch.route[index]);

@@ -381,7 +381,9 @@ bool sph_idea(SearchContext& ctx, const SearchSetup& setup, const sievedata::Sie
   }
   const RouteStart& plan = *start;
 
-  std::array<u32, max_moduli + 1> moduli = ctx.sph_moduli;
+  // The route reads and rewrites only the plan's first L moduli.
+  std::array<u32, max_moduli + 1> moduli;
+  std::copy_n(ctx.sph_moduli.begin(), plan.L, moduli.begin());
   Residues R;
   slot_mask = find_digits(ctx, table, p, ord, plan, slot_mask, moduli, R);
   if (slot_mask == 0) {
