@@ -13,6 +13,7 @@
 
 #include "search/factor_search.hpp"
 
+#include "common/bit_count.hpp"
 #include "modarith/batch_powmod.hpp"
 #include "modarith/modmul.hpp"
 #include "modarith/wide_kernels.hpp"
@@ -97,7 +98,7 @@ SlotMask filter_begin(const modarith::ModContext& mod, const SearchSetup& setup,
   for (u32 j = 0; j < slot_count; ++j) empty |= SlotMask{table.n_step[j] == 0} << j;
   const SlotMask non_residues = symbol_slots & symbols.negative & ~symbols.zero & ~empty;
   const SlotMask residues = symbol_slots & ~symbols.negative & ~symbols.zero;
-  whacked += static_cast<u64>(std::popcount(empty) + std::popcount(non_residues));
+  whacked += common::bit_count(empty) + common::bit_count(non_residues);
   const SlotMask open = ((SlotMask{1} << slot_count) - 1) & ~empty & ~non_residues;
   for_each_slot(open, [&](u32 j) {
     const u32 d = table.n_step[j];

@@ -25,6 +25,7 @@
 #include <numeric>
 #include <utility>
 
+#include "common/bit_count.hpp"
 #include "modarith/modmul.hpp"
 #include "modarith/wide_kernels.hpp"
 #include "search/order2.hpp"
@@ -212,7 +213,7 @@ SlotMask find_digits(SearchContext& ctx, const sievedata::SieveTable& table, u64
       // is chosen for cost: the table is filled once, but every surviving
       // slot walks (about m_s / 2 steps on average), so with S slots the
       // table takes about sqrt(S / 1.5) times more entries than sqrt(q).
-      const double walkers = std::max(1, std::popcount(slot_mask));
+      const double walkers = std::max(1u, common::bit_count(slot_mask));
       m_s = static_cast<u32>(std::sqrt(1.5 * static_cast<double>(q) / walkers)) + 1;
       const u32 entries = (q + m_s - 1) / m_s;
       babies.reset(entries);
