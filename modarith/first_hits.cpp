@@ -15,14 +15,12 @@ namespace {
 struct WalkShared {
   const BabyStepTable& babies;
   BabyStepTable::Filter filter;
-  const ModContext& m;
   u64 p;
   u64 mult;
   u64 w_int;
   u32 parts;
   u32 rounds;
   u32 m_s;
-  u32 base;  // position of part 0 in round 0
 };
 
 // The chains still open: v[i] is the value of chain i, a part part[i] of
@@ -34,7 +32,6 @@ struct OpenChains {
 };
 
 u32 walk_open_chains(const WalkShared& w, u32 count, u32 t, OpenChains& open, u32* log);
-u32 go_on_after_solve(const WalkShared& w, u32 count, u32 t, OpenChains& open, u32* log);
 
 // `count` open chains from round t on. The values stay in registers while
 // no walk is solved (the count is fixed, so every loop over the chains
@@ -61,7 +58,7 @@ u32 walk_fixed(const WalkShared& w, u32 t, OpenChains& open, u32* log) {
     u32 solved = 0;
     for (; maybe != 0; maybe &= maybe - 1) {
       const u32 i = static_cast<u32>(std::countr_zero(maybe));
-      const u32 s = w.base + open.part[i] + t * w.parts;
+      const u32 s = open.part[i] + t * w.parts;
       if (s >= w.m_s || ((solved >> open.walk[i]) & 1) != 0) continue;
       const u32 b = w.babies.first(key[i]);
       if (b == 0) continue;
@@ -77,7 +74,7 @@ u32 walk_fixed(const WalkShared& w, u32 t, OpenChains& open, u32* log) {
       open.part[left] = open.part[i];
       ++left;
     }
-    return solved | go_on_after_solve(w, left, t + 1, open, log);
+    return solved | walk_open_chains(w, left, t + 1, open, log);
   }
   return 0;
 }
@@ -95,42 +92,6 @@ u32 walk_open_chains(const WalkShared& w, u32 count, u32 t, OpenChains& open, u3
   return walk_by_count(w, count, t, open, log, std::make_integer_sequence<u32, max_first_hit_lanes>{});
 }
 
-// The chains left after a solve, from round t on: where the open walks can
-// take more parts (the chains of a walk stand together in ascending part),
-// each chain's value is carried on by powers of the stride, so that every
-// walk still meets its positions in ascending order, round by round, on
-// more chains; only where enough rounds are left to repay the products.
-u32 go_on_after_solve(const WalkShared& w, u32 count, u32 t, OpenChains& open, u32* log) {
-  constexpr u32 max_chains = 8;
-  const u32 base = w.base + t * w.parts;
-  if (count == 0 || base >= w.m_s) return 0;
-  const u32 walks = count / w.parts;
-  const u32 left = w.m_s - base;
-  u32 parts = w.parts;
-  while (walks * parts * 2 <= max_chains && left >= 2 * parts * min_part_rounds) parts *= 2;
-  if (parts == w.parts) return walk_open_chains(w, count, t, open, log);
-  const ScaledMultiplier stride{w.mult, w.w_int};
-  OpenChains split;
-  for (u32 g = 0; g < walks; ++g) {
-    for (u32 c = 0; c < w.parts; ++c) {
-      u64 x = open.v[g * w.parts + c];
-      for (u32 r = 0; r < parts / w.parts; ++r) {
-        const u32 i = g * parts + r * w.parts + c;
-        split.v[i] = x;
-        split.walk[i] = open.walk[g * w.parts];
-        split.part[i] = r * w.parts + c;
-        x = mulmod_scaled_lazy(w.m, x, stride);
-      }
-    }
-  }
-  u64 factor = w.mult;
-  for (u32 r = w.parts; r < parts; r *= 2) factor = sqrmod(w.m, factor);
-  const ScaledMultiplier step = prepare_scaled(w.m, factor);
-  const WalkShared more{w.babies, w.filter, w.m, w.p, step.mult, step.w_int, parts, (left + parts - 1) / parts,
-                        w.m_s, base};
-  return walk_open_chains(more, walks * parts, 0, split, log);
-}
-
 }  // namespace
 
 u32 first_hits(const ModContext& m, const BabyStepTable& table, const ScaledMultiplier& step, u32 m_s, const u64* z,
@@ -138,8 +99,7 @@ u32 first_hits(const ModContext& m, const BabyStepTable& table, const ScaledMult
   // Eight chains keep the multiplier busy; more walks than that run whole.
   constexpr u32 max_chains = 8;
   const PartedWalks parted = split_walks(m, step, m_s, z, count, max_chains);
-  const WalkShared w{table, table.filter(), m, m.p, parted.step.mult, parted.step.w_int, parted.parts, parted.rounds,
-                     m_s, 0};
+  const WalkShared w{table, table.filter(), m.p, parted.step.mult, parted.step.w_int, parted.parts, parted.rounds, m_s};
   OpenChains open;
   for (u32 i = 0; i < parted.chains; ++i) {
     open.v[i] = parted.z[i];
