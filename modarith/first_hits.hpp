@@ -46,14 +46,13 @@ struct PartedWalks {
 // Splits `count` walks into the most parts (a power of two) that keep the
 // chains within `max_chains`; walks too short to repay the split's set-up
 // stay whole.
-// Below this many rounds per part the powers of a split's set-up cost more
-// than the rounds they save.
-inline constexpr u32 min_part_rounds = 8;
-
 inline PartedWalks split_walks(const ModContext& m, const ScaledMultiplier& step, u32 m_s, const u64* z, u32 count,
                                u32 max_chains) {
+  // Below this many rounds per part the powers of the set-up cost more than
+  // the rounds they save.
+  constexpr u32 min_rounds = 8;
   PartedWalks w;
-  while (count * w.parts * 2 <= max_chains && m_s >= 2 * w.parts * min_part_rounds) w.parts *= 2;
+  while (count * w.parts * 2 <= max_chains && m_s >= 2 * w.parts * min_rounds) w.parts *= 2;
   w.chains = count * w.parts;
   w.rounds = (m_s + w.parts - 1) / w.parts;
   u64 power = step.mult;  // step^parts

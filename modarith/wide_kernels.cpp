@@ -188,105 +188,44 @@ QUARROW_LANES52_TARGET void walks_wide(const modarith::ModContext& m, const Baby
   sort_walk_hits(hits);
 }
 
-// The lanes of first_hits_group: `groups` walks of `parts` lanes each, lane
-// k*parts + c at position base + c of walk walk_at[k] in the current round.
-struct FirstHitLanes {
-  u32 parts;
-  u32 groups;
-  std::array<u32, lanes> walk_at;
-};
-
-// Once walks are solved and their lanes fall idle, the open walks take more
-// parts: the next round's positions base .. base + parts - 1 of each open
-// walk (the values in `next`) are carried on by powers of the stride, so
-// that with twice (or four, eight times) the parts each walk still meets its
-// positions in ascending order, round by round. Only where enough rounds are
-// left to repay the set-up (a few products and one division). Returns
-// whether the lanes changed; then `next`, the stride and its vectors hold
-// the new form.
-QUARROW_LANES52_TARGET bool split_open_walks(const modarith::ModContext& m, u32 left, __mmask8 open,
-                                             FirstHitLanes& form, __m512i& next, modarith::ScaledMultiplier& stride,
-                                             __m512i& mult, __m512i& w) {
-  u32 open_groups = 0;
-  for (u32 k = 0; k < form.groups; ++k) open_groups += (open >> (k * form.parts)) & 1;
-  u32 parts = form.parts;
-  while (open_groups * parts * 2 <= lanes && left >= 2 * parts * modarith::min_part_rounds) parts *= 2;
-  if (parts == form.parts) return false;
-  alignas(64) u64 old_values[lanes];
-  alignas(64) u64 values[lanes] = {};
-  _mm512_store_si512(old_values, next);
-  std::array<u32, lanes> walk_at{};
-  u32 g = 0;
-  for (u32 k = 0; k < form.groups; ++k) {
-    if (((open >> (k * form.parts)) & 1) == 0) continue;
-    walk_at[g] = form.walk_at[k];
-    // Lane g*parts + r*form.parts + c: old lane k*form.parts + c times
-    // stride^r, at position base + r*form.parts + c.
-    for (u32 c = 0; c < form.parts; ++c) {
-      u64 x = old_values[k * form.parts + c];
-      for (u32 r = 0; r < parts / form.parts; ++r) {
-        values[g * parts + r * form.parts + c] = x;
-        x = modarith::mulmod_scaled_lazy(m, x, stride);
-      }
-    }
-    ++g;
-  }
-  u64 factor = stride.mult;
-  for (u32 r = form.parts; r < parts; r *= 2) factor = modarith::sqrmod(m, factor);
-  stride = modarith::prepare_scaled(m, factor);
-  mult = _mm512_set1_epi64(static_cast<long long>(stride.mult));
-  w = _mm512_set1_epi64(static_cast<long long>(shoup_52(stride)));
-  next = _mm512_load_si512(values);
-  form = FirstHitLanes{parts, open_groups, walk_at};
-  return true;
-}
-
 // Up to eight chains of first-hit walks (see first_hits_wide), the parts of
-// the walks split_walks made; returns the solved walks. Each round covers
-// positions base .. base + parts - 1 of every open walk, so the first lane of
-// a walk that meets the table in a round holds its smallest position.
+// the walks split_walks made; returns the solved walks.
 QUARROW_LANES52_TARGET u32 first_hits_group(const modarith::ModContext& m, const BabyStepTable& table,
                                             const PartedWalks& walks, u32 m_s, u32* log) {
   const auto lanes_used = static_cast<__mmask8>((1u << walks.chains) - 1);
   const __m512i p = _mm512_set1_epi64(static_cast<long long>(m.p));
   const __m512i mask = _mm512_set1_epi64(static_cast<long long>(low_52_bits));
-  modarith::ScaledMultiplier stride = walks.step;
-  __m512i mult = _mm512_set1_epi64(static_cast<long long>(stride.mult));
-  __m512i w = _mm512_set1_epi64(static_cast<long long>(shoup_52(stride)));
+  const __m512i mult = _mm512_set1_epi64(static_cast<long long>(walks.step.mult));
+  const __m512i w = _mm512_set1_epi64(static_cast<long long>(shoup_52(walks.step)));
   const LaneFilter filter = lane_filter(table);
-  FirstHitLanes form{walks.parts, walks.chains / walks.parts, {}};
-  for (u32 k = 0; k < form.groups; ++k) form.walk_at[k] = k;
+  const u32 parts = walks.parts;
+  const u32 part_lanes = (1u << parts) - 1;
   alignas(64) u64 keys[lanes];
   __m512i v = _mm512_maskz_loadu_epi64(lanes_used, walks.z.data());
   __mmask8 open = lanes_used;
   u32 solved = 0;
-  for (u32 base = 0; base < m_s;) {
+  for (u32 t = 0; t < walks.rounds; ++t) {
     const __m512i key = lanes_reduce(v, p);
     const __mmask8 maybe = lanes_maybe(filter, key, open);
-    bool freed = false;
     // A tag bit is rarely set; a set one is mostly a false alarm.
     if (maybe != 0) {
       _mm512_store_si512(keys, key);
+      // The lanes of a walk sit in ascending part: the first of them that
+      // meets the table this round holds the walk's smallest position.
       for (u32 bits = maybe; bits != 0; bits &= bits - 1) {
         const u32 l = static_cast<u32>(std::countr_zero(bits));
-        const u32 group = l / form.parts;
-        const u32 walk = form.walk_at[group];
-        const u32 s = base + l % form.parts;
+        const u32 walk = l / parts;
+        const u32 s = l % parts + t * parts;
         if (s >= m_s || ((solved >> walk) & 1) != 0) continue;
         const u32 b = table.first(keys[l]);
         if (b == 0) continue;
         log[walk] = (b - 1) * m_s + s;
         solved |= 1u << walk;
-        open = static_cast<__mmask8>(open & ~(((1u << form.parts) - 1) << (group * form.parts)));
-        freed = true;
+        open = static_cast<__mmask8>(open & ~(part_lanes << (walk * parts)));
       }
       if (open == 0) break;
     }
     v = lanes_shoup(v, mult, w, p, mask);
-    base += form.parts;
-    if (freed && base < m_s && split_open_walks(m, m_s - base, open, form, v, stride, mult, w)) {
-      open = static_cast<__mmask8>((1u << (form.groups * form.parts)) - 1);
-    }
   }
   return solved;
 }

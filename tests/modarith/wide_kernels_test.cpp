@@ -167,22 +167,21 @@ u32 expect_first_hits(const modarith::BabyStepTable& table, const std::vector<u6
   return found;
 }
 
-// Walks of the route split into parts (one to eight walks, long enough to
+// Walks of the route split into parts (one to four walks, long enough to
 // split), against one walk at a time by the plain product, on tables
 // planted by hand: each walk meets the table at one or two chosen positions
 // (two in the same round of the split, in neighbouring rounds, or one in a
 // round and one in the next), and at positions from m_s on that the last
 // round passes but must not count. Every walk's answer is its smallest
-// position below m_s. The longest walks leave enough rounds for the lanes
-// to split the open walks again as others are solved.
+// position below m_s.
 TEST(LaneKernels, SplitFirstHitsFindEachWalksSmallestPosition) {
   std::mt19937_64 rng(34);
   std::vector<KernelSet> sets = lane_sets();
   sets.push_back(KernelSet::scalar);
   for (const u64 p : moduli) {
     const modarith::ModContext m = modarith::make_mod_context(p);
-    for (const u32 m_s : {16u, 37u, 130u, 700u}) {
-      for (u32 count = 1; count <= 8; ++count) {
+    for (const u32 m_s : {16u, 37u, 130u}) {
+      for (u32 count = 1; count <= 4; ++count) {
         const u64 f_value = rng() % p;
         const modarith::ScaledMultiplier f = modarith::prepare_scaled(m, f_value);
         std::vector<u64> z(count);
@@ -197,10 +196,6 @@ TEST(LaneKernels, SplitFirstHitsFindEachWalksSmallestPosition) {
           std::vector<u32> met;
           const u32 first = static_cast<u32>(rng() % (m_s - 8));
           if (count > 1 && l + 1 == count) {
-          } else if (m_s == 700 && count >= 5 && l + 2 < count) {
-            // All but two solved in one early round: the two left open
-            // take four or eight times the parts at once.
-            met.push_back(2);
           } else if (l % 3 == 0) {
             for (u32 s = first; s < first + 8; ++s) met.push_back(s);
           } else if (l % 3 == 1) {
