@@ -291,6 +291,15 @@ std::vector<Hit> expected_hits(u64 p, const SieveTable& table, const std::vector
   return hits;
 }
 
+// 2^n mod p_order88 from the 88 powers of its cycle.
+struct PowersOf2Order88 {
+  std::array<u64, 88> powers{};
+  PowersOf2Order88() {
+    for (u64 e = 0; e < 88; ++e) powers[e] = pow_mod(2, e, p_order88);
+  }
+  u64 operator()(u64 n) const { return powers[n % 88]; }
+};
+
 std::vector<std::array<u64, 3>> as_rows(const std::vector<Hit>& hits) {
   std::vector<std::array<u64, 3>> rows;
   for (const Hit& h : hits) rows.push_back({h.slot, h.n, h.xmod});
@@ -330,9 +339,7 @@ SphPlan sph_plan(u32 n_min, u32 n_max, u64 a) {
 // below have thousands of hits each, and several per key.
 TEST(ScansTest, EveryTableStepReportsTheBlocksHitsInTheBlocksOrder) {
   const u64 p = p_order88;
-  std::array<u64, 88> powers{};
-  for (u64 e = 0; e < 88; ++e) powers[e] = pow_mod(2, e, p);
-  const auto pow2 = [&](u64 n) { return powers[n % 88]; };
+  const block_walk::PowersOf2Order88 pow2;
   const u32 k = static_cast<u32>(k_for(p, 5));
 
   struct GeneralCase {
@@ -378,9 +385,7 @@ TEST(ScansTest, EveryTableStepReportsTheBlocksHitsInTheBlocksOrder) {
 // s = n_max exactly, there on a factor above n_max.
 TEST(ScansTest, SingleClassScanReportsItsGiantStepsHitsInTheirOrder) {
   const u64 p = p_order88;
-  std::array<u64, 88> powers{};
-  for (u64 e = 0; e < 88; ++e) powers[e] = pow_mod(2, e, p);
-  const auto pow2 = [&](u64 n) { return powers[n % 88]; };
+  const block_walk::PowersOf2Order88 pow2;
   const u32 k = static_cast<u32>(k_for(p, 5));
   constexpr u32 M = 11;
   constexpr u64 a = 264;
