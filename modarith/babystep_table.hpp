@@ -9,8 +9,11 @@
 //   three stores, no probing);
 // - every home (two to four per entry: a tag bit set by chance, which costs
 //   a chain walk, stays rare) has one 64-bit word: 32 tag bits, one
-//   per value of the five key bits above the home's bits, and the index of
-//   the home's newest entry. A lookup tests its tag bit (at most one in 32 is
+//   per value of the key's five lowest bits, and the index of the home's
+//   newest entry; the key bits above those five choose the home. (Tag bits
+//   from the low bits keep the scalar test free of a shift by a run-time
+//   count, which the baseline x86-64 processor can only take from one
+//   register: a walk of six chains then reloaded that count for every key.) A lookup tests its tag bit (at most one in 32 is
 //   set), which answers almost every miss with one load and a
 //   well-predicted branch; an insert touches one word of the home array;
 // - only the home words are cleared per search (16 to 32 bytes per entry).
@@ -18,7 +21,6 @@
 // fill that runs the indices upwards), whatever order they were inserted in.
 #pragma once
 #include <algorithm>
-#include <bit>
 #include <cstring>
 #include <vector>
 
@@ -37,7 +39,6 @@ class BabyStepTable {
     u64 homes = min_homes;
     while (homes < 2 * u64{entries}) homes *= 2;
     home_mask_ = homes - 1;
-    home_shift_ = static_cast<u32>(std::countr_zero(homes));
     if (homes_.size() < homes) homes_.resize(homes);
     if (keys_.size() < u64{entries} + 1) {
       keys_.resize(u64{entries} + 1);
@@ -53,6 +54,10 @@ class BabyStepTable {
   // same words as Inserter::link.
   static constexpr u64 tag_bits_mask = 0xffffffffULL;
   static constexpr u32 head_shift = 32;
+  // The key's low bits that pick its tag bit; the home is the key shifted
+  // right by as many, masked with home_mask.
+  static constexpr u32 tag_key_bits = 5;
+  static constexpr u64 tag_key_mask = 31;
 
   // Stores key with an index of the reset's range, each index once.
   void insert(u64 key, u32 index) { inserter().insert(key, index); }
@@ -65,11 +70,10 @@ class BabyStepTable {
     u64* keys;
     u32* next;
     u64 home_mask;
-    u32 home_shift;
     u32 base;
     void insert(u64 key, u32 index) const {
       const u32 b = index - base;
-      link(key & home_mask, u64{1} << ((key >> home_shift) & 31), b);
+      link((key >> tag_key_bits) & home_mask, u64{1} << (key & tag_key_mask), b);
       keys[b] = key;
     }
     // The chain and tag part of an insert, for a fill that has stored the
@@ -83,22 +87,21 @@ class BabyStepTable {
     }
   };
   Inserter inserter() {
-    return Inserter{homes_.data(), keys_.data(), next_.data(), home_mask_, home_shift_, base_};
+    return Inserter{homes_.data(), keys_.data(), next_.data(), home_mask_, base_};
   }
 
   // The miss test with the table's fields in locals (see Inserter).
   struct Filter {
     const u64* homes;
     u64 home_mask;
-    u32 home_shift;
     bool maybe(u64 key) const {
-      return (static_cast<u32>(homes[key & home_mask]) >> ((key >> home_shift) & 31)) & 1;
+      return (static_cast<u32>(homes[(key >> tag_key_bits) & home_mask]) >> (key & tag_key_mask)) & 1;
     }
   };
-  Filter filter() const { return Filter{homes_.data(), home_mask_, home_shift_}; }
+  Filter filter() const { return Filter{homes_.data(), home_mask_}; }
 
   // False when key is certainly not in the table.
-  bool maybe(u64 key) const { return (static_cast<u32>(homes_[key & home_mask_]) & tag_of(key)) != 0; }
+  bool maybe(u64 key) const { return filter().maybe(key); }
 
   // The smallest index stored with key, or 0.
   u32 first(u64 key) const {
@@ -135,18 +138,14 @@ class BabyStepTable {
  private:
   static constexpr u64 min_homes = 64;
 
-  // One of 32 tag bits, from the five key bits above the home's bits.
-  u32 tag_of(u64 key) const { return u32{1} << ((key >> home_shift_) & 31); }
-
   // Newest entry of the key's home (valid only when the home has a tag).
-  u32 head(u64 key) const { return static_cast<u32>(homes_[key & home_mask_] >> head_shift); }
+  u32 head(u64 key) const { return static_cast<u32>(homes_[(key >> tag_key_bits) & home_mask_] >> head_shift); }
 
   // The home words (see tag_bits_mask).
   std::vector<u64> homes_;
   std::vector<u64> keys_;
   std::vector<u32> next_;
   u64 home_mask_ = 0;
-  u32 home_shift_ = 0;
   u32 base_ = 0;  // index = position in keys_ + base_
   u32 count_ = 0;
 };

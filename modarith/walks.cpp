@@ -2,7 +2,6 @@
 #include "modarith/walks.hpp"
 
 #include <algorithm>
-#include <bit>
 
 #include "modarith/lane_source.hpp"
 
@@ -19,6 +18,12 @@ struct ShoupFactor {
   static u64 of(const ModContext&, const ScaledMultiplier& step) { return step.w_int; }
   static u64 of(const ModContext& m, u64 mult) { return prepare_scaled(m, mult).w_int; }
 };
+
+// The look-up behind a set tag bit, out of the walk's loop.
+[[gnu::noinline]] void note_hit(const BabyStepTable& table, const Lane& lane, bool active, u64 step, u64 key,
+                                std::vector<WalkHit>& hits) {
+  if (active && table.first(key) != 0) hits.push_back(WalkHit{lane.walk, lane.position + step * lane.stride, key});
+}
 
 }  // namespace
 
@@ -57,19 +62,13 @@ void run_walks(const ModContext& m, const BabyStepTable& table, const Walk* walk
     // `run` positions of every active chain: none finishes inside, so the
     // loop holds no test but the table's.
     for (u64 step = 0; step < run; ++step) {
-      u64 key[chains];
-      u32 maybe = 0;
       for (u32 c = 0; c < chains; ++c) {
-        key[c] = reduce_once(p, x[c]);
-        maybe |= static_cast<u32>(filter.maybe(key[c])) << c;
+        const u64 key = reduce_once(p, x[c]);
         x[c] = shoup_lazy(x[c], mult[c], w_int[c], p);
-      }
-      // A tag bit is rarely set; a set one is mostly a false alarm.
-      maybe &= active;
-      for (; maybe != 0; maybe &= maybe - 1) {
-        const u32 c = static_cast<u32>(std::countr_zero(maybe));
-        if (table.first(key[c]) != 0) {
-          hits.push_back(WalkHit{lane[c].walk, lane[c].position + step * lane[c].stride, key[c]});
+        // A tag bit is rarely set, and a set one is mostly a false alarm:
+        // the test is a branch per key, so no key is kept for later.
+        if (filter.maybe(key)) [[unlikely]] {
+          note_hit(table, lane[c], ((active >> c) & 1) != 0, step, key, hits);
         }
       }
     }

@@ -54,8 +54,7 @@ QUARROW_LANES52_TARGET void fill_wide(const modarith::ModContext& m, BabyStepTab
   alignas(64) u64 homes[lanes];
   alignas(64) u64 tag_bits[lanes];
   const __m512i home_mask = _mm512_set1_epi64(static_cast<long long>(fill.home_mask));
-  const __m128i home_shift = _mm_cvtsi32_si128(static_cast<int>(fill.home_shift));
-  const __m512i five_bits = _mm512_set1_epi64(31);
+  const __m512i five_bits = _mm512_set1_epi64(BabyStepTable::tag_key_mask);
   const __m512i one = _mm512_set1_epi64(1);
   const u64 full = count / lanes * lanes;
   u64 i = 0;
@@ -69,8 +68,8 @@ QUARROW_LANES52_TARGET void fill_wide(const modarith::ModContext& m, BabyStepTab
     v = lanes_shoup(v, mult, w, p, mask);
     const u32 b = static_cast<u32>(first_index + i) - fill.base;
     _mm512_storeu_si512(fill.keys + b, key);
-    const __m512i home = _mm512_and_si512(key, home_mask);
-    const __m512i tag = _mm512_sllv_epi64(one, _mm512_and_si512(_mm512_srl_epi64(key, home_shift), five_bits));
+    const __m512i home = _mm512_and_si512(_mm512_srli_epi64(key, BabyStepTable::tag_key_bits), home_mask);
+    const __m512i tag = _mm512_sllv_epi64(one, _mm512_and_si512(key, five_bits));
     // Two of the eight in one home (the lanes compared with the vector
     // turned by one to four lanes meet every pair) must be linked in turn;
     // that is rare, a few groups in a hundred for the smallest tables.
@@ -108,19 +107,18 @@ struct LaneFilter {
   const u64* homes;
   __m512i home_mask;
   __m512i tag_bits;
-  __m128i home_shift;
   __m256i one;
 };
 
 QUARROW_LANES52_TARGET inline LaneFilter lane_filter(const BabyStepTable& table) {
   const BabyStepTable::Filter filter = table.filter();
-  return LaneFilter{filter.homes, _mm512_set1_epi64(static_cast<long long>(filter.home_mask)), _mm512_set1_epi64(31),
-                    _mm_cvtsi32_si128(static_cast<int>(filter.home_shift)), _mm256_set1_epi32(1)};
+  return LaneFilter{filter.homes, _mm512_set1_epi64(static_cast<long long>(filter.home_mask)),
+                    _mm512_set1_epi64(BabyStepTable::tag_key_mask), _mm256_set1_epi32(1)};
 }
 
 QUARROW_LANES52_TARGET inline __mmask8 lanes_maybe(const LaneFilter& f, __m512i key, __mmask8 open) {
-  const __m512i home = _mm512_and_si512(key, f.home_mask);
-  const __m256i bit = _mm512_cvtepi64_epi32(_mm512_and_si512(_mm512_srl_epi64(key, f.home_shift), f.tag_bits));
+  const __m512i home = _mm512_and_si512(_mm512_srli_epi64(key, BabyStepTable::tag_key_bits), f.home_mask);
+  const __m256i bit = _mm512_cvtepi64_epi32(_mm512_and_si512(key, f.tag_bits));
   const __m256i tags = _mm512_mask_i64gather_epi32(_mm256_setzero_si256(), open, home, f.homes, 8);
   return _mm256_mask_test_epi32_mask(open, _mm256_srlv_epi32(tags, bit), f.one);
 }

@@ -63,8 +63,7 @@ QUARROW_LANES_FMA_TARGET void fill_fma(const ModContext& m, BabyStepTable& table
   alignas(32) u64 homes[chains];
   alignas(32) u64 tag_bits[chains];
   const __m256i home_mask = _mm256_set1_epi64x(static_cast<long long>(fill.home_mask));
-  const __m128i home_shift = _mm_cvtsi32_si128(static_cast<int>(fill.home_shift));
-  const __m256i five_bits = _mm256_set1_epi64x(31);
+  const __m256i five_bits = _mm256_set1_epi64x(BabyStepTable::tag_key_mask);
   const __m256i one = _mm256_set1_epi64x(1);
   const u64 full = count / chains * chains;
   u64 i = 0;
@@ -76,9 +75,8 @@ QUARROW_LANES_FMA_TARGET void fill_fma(const ModContext& m, BabyStepTable& table
       const __m256i key = lanes_fma_to_u64(lanes_fma_reduce(v[j], p));
       v[j] = lanes_fma_shoup(v[j], mult, w, p);
       _mm256_storeu_si256(reinterpret_cast<__m256i*>(fill.keys + b + j * lanes), key);
-      store_u64(homes + j * lanes, _mm256_and_si256(key, home_mask));
-      store_u64(tag_bits + j * lanes,
-                _mm256_sllv_epi64(one, _mm256_and_si256(_mm256_srl_epi64(key, home_shift), five_bits)));
+      store_u64(homes + j * lanes, _mm256_and_si256(_mm256_srli_epi64(key, BabyStepTable::tag_key_bits), home_mask));
+      store_u64(tag_bits + j * lanes, _mm256_sllv_epi64(one, _mm256_and_si256(key, five_bits)));
     }
     for (u32 c = 0; c < chains; ++c) fill.link(homes[c], tag_bits[c], b + c);
   }
@@ -100,8 +98,7 @@ QUARROW_LANES_FMA_TARGET void walks_fma(const ModContext& m, const BabyStepTable
   const BabyStepTable::Filter filter = table.filter();
   const long long* const homes = reinterpret_cast<const long long*>(filter.homes);
   const __m256i home_mask = _mm256_set1_epi64x(static_cast<long long>(filter.home_mask));
-  const __m256i five_bits = _mm256_set1_epi64x(31);
-  const __m128i home_shift = _mm_cvtsi32_si128(static_cast<int>(filter.home_shift));
+  const __m256i five_bits = _mm256_set1_epi64x(BabyStepTable::tag_key_mask);
   const __m256i lane_numbers = _mm256_set_epi64x(3, 2, 1, 0);
   // The lanes' values, factors and constants stay in registers from one
   // stretch to the next; a lane that takes a new part gets its three values
@@ -148,8 +145,8 @@ QUARROW_LANES_FMA_TARGET void walks_fma(const ModContext& m, const BabyStepTable
       for (u32 j = 0; j < walk_vectors; ++j) {
         if (((live_vectors >> j) & 1) == 0) continue;
         const __m256i key = lanes_fma_to_u64(lanes_fma_reduce(v[j], p));
-        const __m256i home = _mm256_and_si256(key, home_mask);
-        const __m256i bit = _mm256_and_si256(_mm256_srl_epi64(key, home_shift), five_bits);
+        const __m256i home = _mm256_and_si256(_mm256_srli_epi64(key, BabyStepTable::tag_key_bits), home_mask);
+        const __m256i bit = _mm256_and_si256(key, five_bits);
         const __m256i words = _mm256_i64gather_epi64(homes, home, 8);
         // The tag bit moved to the sign bit of its lane.
         const __m256i tag = _mm256_slli_epi64(_mm256_srlv_epi64(words, bit), 63);
