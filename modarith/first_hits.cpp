@@ -3,7 +3,6 @@
 #include "modarith/first_hits.hpp"
 
 #include <array>
-#include <bit>
 #include <utility>
 
 namespace modarith {
@@ -33,6 +32,20 @@ struct OpenChains {
 
 u32 walk_open_chains(const WalkShared& w, u32 count, u32 t, OpenChains& open, u32* log);
 
+// The look-up behind a set tag bit, out of the walks' loop: chain i at round
+// t solves its walk (returns the walk's bit, its logarithm in log) when its
+// position is inside the walk, the walk is not solved yet and the key is in
+// the table.
+[[gnu::noinline]] u32 solve_chain(const WalkShared& w, const OpenChains& open, u32 i, u32 t, u64 key, u32 solved,
+                                  u32* log) {
+  const u32 s = open.part[i] + t * w.parts;
+  if (s >= w.m_s || ((solved >> open.walk[i]) & 1) != 0) return 0;
+  const u32 b = w.babies.first(key);
+  if (b == 0) return 0;
+  log[open.walk[i]] = (b - 1) * w.m_s + s;
+  return u32{1} << open.walk[i];
+}
+
 // `count` open chains from round t on. The values stay in registers while
 // no walk is solved (the count is fixed, so every loop over the chains
 // unrolls); the chains of a solved walk leave and the rest go on with fewer.
@@ -43,27 +56,16 @@ u32 walk_fixed(const WalkShared& w, u32 t, OpenChains& open, u32* log) {
 #pragma GCC unroll 12
   for (u32 i = 0; i < count; ++i) x[i] = open.v[i];
   for (; t < w.rounds; ++t) {
-    u64 key[count];
-    u32 maybe = 0;
+    // A tag bit is rarely set, and a set one is mostly a false alarm: the
+    // test is a branch per key, so no key is kept for later. The chains of
+    // a walk sit in ascending part, so the first of them that meets the
+    // table this round holds the walk's smallest position.
+    u32 solved = 0;
 #pragma GCC unroll 12
     for (u32 i = 0; i < count; ++i) {
-      key[i] = reduce_once(w.p, x[i]);
-      maybe |= static_cast<u32>(w.filter.maybe(key[i])) << i;
+      const u64 key = reduce_once(w.p, x[i]);
       x[i] = shoup_lazy(x[i], w.mult, w.w_int, w.p);
-    }
-    // A tag bit is rarely set; a set one is mostly a false alarm.
-    if (maybe == 0) continue;
-    // The chains of a walk sit in ascending part: the first of them that
-    // meets the table this round holds the walk's smallest position.
-    u32 solved = 0;
-    for (; maybe != 0; maybe &= maybe - 1) {
-      const u32 i = static_cast<u32>(std::countr_zero(maybe));
-      const u32 s = open.part[i] + t * w.parts;
-      if (s >= w.m_s || ((solved >> open.walk[i]) & 1) != 0) continue;
-      const u32 b = w.babies.first(key[i]);
-      if (b == 0) continue;
-      log[open.walk[i]] = (b - 1) * w.m_s + s;
-      solved |= u32{1} << open.walk[i];
+      if (w.filter.maybe(key)) [[unlikely]] solved |= solve_chain(w, open, i, t, key, solved, log);
     }
     if (solved == 0) continue;
     u32 left = 0;
