@@ -285,6 +285,20 @@ StepLift step_lift(u64 M, u32 d) {
   return lift;
 }
 
+// The t of X + M*t in the class r mod d (r < d): (M/g)*t = (r - X)/g (mod
+// d/g), solved directly instead of by adding M until it fits, which would
+// take up to d/g rounds; ~0 when the two classes do not meet (X != r mod g,
+// g dividing d). T is the width every quantity fits: (r - X) mod d is below
+// 2d before its step back, and its quotient by g times the inverse is below
+// d^2.
+template <class T>
+u64 class_multiple(u32 r, u32 d, u32 x, const StepLift& step) {
+  T need = T{r} + d - x % d;
+  if (need >= d) need -= d;
+  if (need % step.g != 0) return ~u64{0};
+  return step.d_g > 1 ? need / step.g * step.inverse % step.d_g : 0;
+}
+
 // Merges n = X (mod M) with the slot's own class n = r (mod d) and lifts it
 // to the smallest n >= 0 of the combined class mod lcm(M, d): X[j] becomes
 // that n and S[j] = d / gcd(M, d). The two agree only when X = r (mod
@@ -305,28 +319,26 @@ SlotMask lift_to_slot_class(SearchContext& ctx, const SearchSetup& setup, const 
   for_each_slot(slot_mask, [&](u32 j) {
     const u32 d = table.n_step[j];
     const u32 r = table.n_offset[j];  // below d
+    const u32 x = X[j];
+    const bool tabled = !setup.step_lifts[j].empty();
     StepLift step;
-    if (!setup.step_lifts[j].empty()) {
-      step = setup.step_lifts[j][M % d];
+    if (tabled) {
+      step = setup.step_lifts[j][static_cast<u32>(M) % d];
     } else {
       u32 c = 0;
       while (c < solve_count && solves[c].d != d) ++c;
       if (c == solve_count) solves[solve_count++] = StepSolve{d, step_lift(M, d)};
       step = solves[c].lift;
     }
-    const u32 x = X[j];
-    u64 need = u64{r} + d - x % d;  // (r - X) mod d, in (0, 2d) before the step back
-    if (need >= d) need -= d;
-    // The two classes meet only when X = r (mod g), g dividing d.
-    if (need % step.g != 0) {
+    // A tabled step is at most 2^12 and M below 2^32: every quantity fits
+    // 32 bits, whose divisions are the cheaper ones on most processors.
+    const u64 t = tabled ? class_multiple<u32>(r, d, x, step) : class_multiple<u64>(r, d, x, step);
+    if (t == ~u64{0}) {
       slot_mask &= ~(SlotMask{1} << j);
       ++ctx.counters.whacked_k;
       return;
     }
-    // X + M*t with (M/g)*t = (r - X)/g (mod d/g), solved directly instead
-    // of by adding M until it fits, which would take up to d/g rounds.
-    u64 n = x;
-    if (step.d_g > 1) n += M * (need / step.g * step.inverse % step.d_g);
+    const u64 n = x + M * t;
     if (n > table.n_max) {
       slot_mask &= ~(SlotMask{1} << j);
       ++ctx.counters.whacked_k;
