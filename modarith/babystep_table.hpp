@@ -8,14 +8,15 @@
 //   low bits are chained through a second array (an insert is one load and
 //   three stores, no probing);
 // - every home (two to four per entry: a tag bit set by chance, which costs
-//   a chain walk, stays rare) has one 64-bit word: 32 tag bits, one
-//   per value of the key's five lowest bits, and the index of the home's
-//   newest entry; the key bits above those five choose the home. (Tag bits
-//   from the low bits keep the scalar test free of a shift by a run-time
-//   count, which the baseline x86-64 processor can only take from one
-//   register: a walk of six chains then reloaded that count for every key.) A lookup tests its tag bit (at most one in 32 is
-//   set), which answers almost every miss with one load and a
-//   well-predicted branch; an insert touches one word of the home array;
+//   a chain walk, stays rare) has one 64-bit word: 32 tag bits, one per
+//   value of the key's five lowest bits, and the index of the home's newest
+//   entry; the key bits above those five choose the home. (Tag bits from the
+//   low bits keep the scalar test free of a shift by a run-time count, which
+//   the baseline x86-64 processor takes only from one register: a walk of
+//   six chains then reloaded that count for every key.) A lookup tests its
+//   tag bit (at most one in 32 is set), which answers almost every miss with
+//   one load and a well-predicted branch; an insert touches one word of the
+//   home array;
 // - only the home words are cleared per search (16 to 32 bytes per entry).
 // Equal keys are returned in ascending index (their insertion order in a
 // fill that runs the indices upwards), whatever order they were inserted in.
@@ -58,6 +59,7 @@ class BabyStepTable {
   // right by as many, masked with home_mask.
   static constexpr u32 tag_key_bits = 5;
   static constexpr u64 tag_key_mask = 31;
+  static u64 home_of(u64 key, u64 home_mask) { return (key >> tag_key_bits) & home_mask; }
 
   // Stores key with an index of the reset's range, each index once.
   void insert(u64 key, u32 index) { inserter().insert(key, index); }
@@ -73,7 +75,7 @@ class BabyStepTable {
     u32 base;
     void insert(u64 key, u32 index) const {
       const u32 b = index - base;
-      link((key >> tag_key_bits) & home_mask, u64{1} << (key & tag_key_mask), b);
+      link(home_of(key, home_mask), u64{1} << (key & tag_key_mask), b);
       keys[b] = key;
     }
     // The chain and tag part of an insert, for a fill that has stored the
@@ -95,7 +97,7 @@ class BabyStepTable {
     const u64* homes;
     u64 home_mask;
     bool maybe(u64 key) const {
-      return (static_cast<u32>(homes[(key >> tag_key_bits) & home_mask]) >> (key & tag_key_mask)) & 1;
+      return (static_cast<u32>(homes[home_of(key, home_mask)]) >> (key & tag_key_mask)) & 1;
     }
   };
   Filter filter() const { return Filter{homes_.data(), home_mask_}; }
@@ -139,7 +141,7 @@ class BabyStepTable {
   static constexpr u64 min_homes = 64;
 
   // Newest entry of the key's home (valid only when the home has a tag).
-  u32 head(u64 key) const { return static_cast<u32>(homes_[(key >> tag_key_bits) & home_mask_] >> head_shift); }
+  u32 head(u64 key) const { return static_cast<u32>(homes_[home_of(key, home_mask_)] >> head_shift); }
 
   // The home words (see tag_bits_mask).
   std::vector<u64> homes_;
