@@ -5,8 +5,8 @@
 // before the fill, entries come with dense indices 1..count, and almost every
 // lookup misses. So:
 // - the keys sit in an array indexed by b, and entries whose keys share their
-//   low bits are chained through a second array (an insert is one load and
-//   three stores, no probing);
+//   home (the bits above the key's five lowest) are chained through a second
+//   array (an insert is one load and three stores, no probing);
 // - every home (two to four per entry: a tag bit set by chance, which costs
 //   a chain walk, stays rare) has one 64-bit word: 32 tag bits, one per
 //   value of the key's five lowest bits, and the index of the home's newest
