@@ -123,64 +123,118 @@ QUARROW_LANES52_TARGET inline __mmask8 lanes_maybe(const LaneFilter& f, __m512i 
   return _mm256_mask_test_epi32_mask(open, _mm256_srlv_epi32(tags, bit), f.one);
 }
 
-QUARROW_LANES52_TARGET void walks_wide(const modarith::ModContext& m, const BabyStepTable& table, const Walk* walks, u32 count,
-                             std::vector<WalkHit>& hits) {
-  hits.clear();
-  LaneSource source(m, walks, count);
-  Lane lane[lanes];
+// The parts of a run of walks in the order LaneSource hands them out, one
+// array per field: a masked expand-load gives the next parts to the lanes
+// that have finished, in one instruction per field, where a loop over the
+// lanes with a test and a hand-out per lane cost about as much per round as
+// a dozen rounds of the walk. Walks of fewer than eight split into fewer
+// than sixteen parts and more walks are not split, so `capacity` walks
+// never make more than `capacity` parts.
+struct PartList {
+  static constexpr u32 capacity = 128;
+  alignas(64) u64 x[capacity];
+  alignas(64) u64 mult[capacity];
+  alignas(64) u64 w[capacity];
+  alignas(64) u64 left[capacity];
+  alignas(64) u64 id[capacity];  // i, so that a lane knows which part it runs
+  u64 position[capacity];
+  u64 stride[capacity];
+  u32 walk[capacity];
+  u32 count = 0;
+
+  void take_all(LaneSource& source) {
+    Lane lane;
+    count = 0;
+    while (count < capacity && source.next(lane)) {
+      x[count] = lane.x;
+      mult[count] = lane.mult;
+      w[count] = lane.w;
+      left[count] = lane.left;
+      id[count] = count;
+      position[count] = lane.position;
+      stride[count] = lane.stride;
+      walk[count] = lane.walk;
+      ++count;
+    }
+  }
+};
+
+// The walks of one part list; hits are appended with walk indices offset by
+// `first_walk`.
+QUARROW_LANES52_TARGET void walk_parts(const modarith::ModContext& m, const BabyStepTable& table,
+                                       const PartList& parts, u32 first_walk, std::vector<WalkHit>& hits) {
   alignas(64) u64 keys[lanes];
+  alignas(64) u64 ids[lanes];
+  alignas(64) u64 starts[lanes];
   const __m512i p = _mm512_set1_epi64(static_cast<long long>(m.p));
   const __m512i mask = _mm512_set1_epi64(static_cast<long long>(low_52_bits));
   const LaneFilter filter = lane_filter(table);
-  // The lanes' values, factors and constants stay in registers from one
-  // stretch to the next; a lane that takes a new part gets its three values
-  // put in by masked broadcasts (storing them one by one and loading the
-  // vector would wait for the stores to reach the cache). A lane without a
-  // part multiplies by 0 outside the mask.
+  // Each lane's value, factor, constant, positions left, part and the step
+  // its part began at, all in registers. A lane without a part keeps stale
+  // values outside the mask: no tag test reads it and no hit comes from it.
   __m512i v = _mm512_setzero_si512();
   __m512i vm = _mm512_setzero_si512();
   __m512i vw = _mm512_setzero_si512();
-  bool more = true;
+  __m512i vleft = _mm512_setzero_si512();
+  __m512i vid = _mm512_setzero_si512();
+  __m512i vstart = _mm512_setzero_si512();
   __mmask8 active = 0;
+  u32 taken = 0;
+  u64 done = 0;  // steps taken by the lanes so far
   for (;;) {
-    // Lanes that have finished take the next part of a walk; a lane with
-    // nothing left to do leaves the mask.
-    u64 run = ~u64{0};
-    for (u32 l = 0; l < lanes; ++l) {
-      const auto bit = static_cast<__mmask8>(1u << l);
-      if (lane[l].left == 0) {
-        if (more && source.next(lane[l])) {
-          v = _mm512_mask_set1_epi64(v, bit, static_cast<long long>(lane[l].x));
-          vm = _mm512_mask_set1_epi64(vm, bit, static_cast<long long>(lane[l].mult));
-          vw = _mm512_mask_set1_epi64(vw, bit, static_cast<long long>(lane[l].w));
-          active = static_cast<__mmask8>(active | bit);
-        } else {
-          more = false;
-          vm = _mm512_mask_set1_epi64(vm, bit, 0);
-          vw = _mm512_mask_set1_epi64(vw, bit, 0);
-          active = static_cast<__mmask8>(active & ~bit);
-          continue;
-        }
-      }
-      run = std::min(run, lane[l].left);
+    const auto idle = static_cast<__mmask8>(~active);
+    const u32 left = parts.count - taken;
+    if (idle != 0 && left != 0) {
+      // The next parts, in lane order, to as many idle lanes as there are
+      // parts left.
+      const u32 wanted = static_cast<u32>(std::popcount(static_cast<u32>(idle)));
+      u32 take_bits = idle;
+      for (u32 c = wanted; c > left; --c) take_bits ^= 1u << (31 - std::countl_zero(take_bits));
+      const auto take = static_cast<__mmask8>(take_bits);
+      v = _mm512_mask_expandloadu_epi64(v, take, parts.x + taken);
+      vm = _mm512_mask_expandloadu_epi64(vm, take, parts.mult + taken);
+      vw = _mm512_mask_expandloadu_epi64(vw, take, parts.w + taken);
+      vleft = _mm512_mask_expandloadu_epi64(vleft, take, parts.left + taken);
+      vid = _mm512_mask_expandloadu_epi64(vid, take, parts.id + taken);
+      vstart = _mm512_mask_set1_epi64(vstart, take, static_cast<long long>(done));
+      active = static_cast<__mmask8>(active | take);
+      taken += static_cast<u32>(std::popcount(static_cast<u32>(take)));
     }
     if (active == 0) break;
     // `run` positions of every active lane: none finishes inside.
+    const u64 run = _mm512_mask_reduce_min_epu64(active, vleft);
     for (u64 step = 0; step < run; ++step) {
       const __m512i key = lanes_reduce(v, p);
       const __mmask8 maybe = lanes_maybe(filter, key, active);
-      if (maybe != 0) {
+      if (maybe != 0) [[unlikely]] {
         _mm512_store_si512(keys, key);
+        _mm512_store_si512(ids, vid);
+        _mm512_store_si512(starts, vstart);
         for (u32 bits = maybe; bits != 0; bits &= bits - 1) {
           const u32 l = static_cast<u32>(std::countr_zero(bits));
-          if (table.first(keys[l]) != 0) {
-            hits.push_back(WalkHit{lane[l].walk, lane[l].position + step * lane[l].stride, keys[l]});
-          }
+          if (table.first(keys[l]) == 0) continue;
+          const u64 part = ids[l];
+          const u64 position = parts.position[part] + (done + step - starts[l]) * parts.stride[part];
+          hits.push_back(WalkHit{first_walk + parts.walk[part], position, keys[l]});
         }
       }
       v = lanes_shoup(v, vm, vw, p, mask);
     }
-    advance_lanes(lane, lanes, active, run);
+    done += run;
+    vleft = _mm512_mask_sub_epi64(vleft, active, vleft, _mm512_set1_epi64(static_cast<long long>(run)));
+    active = static_cast<__mmask8>(active & ~_mm512_cmpeq_epi64_mask(vleft, _mm512_setzero_si512()));
+  }
+}
+
+QUARROW_LANES52_TARGET void walks_wide(const modarith::ModContext& m, const BabyStepTable& table, const Walk* walks, u32 count,
+                             std::vector<WalkHit>& hits) {
+  hits.clear();
+  PartList parts;
+  for (u32 first = 0; first < count; first += PartList::capacity) {
+    const u32 chunk = std::min(count - first, PartList::capacity);
+    LaneSource source(m, walks + first, chunk);
+    parts.take_all(source);
+    walk_parts(m, table, parts, first, hits);
   }
   // Lanes and parts finish out of order.
   sort_walk_hits(hits);

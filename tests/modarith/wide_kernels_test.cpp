@@ -280,7 +280,9 @@ TEST(LaneKernels, WalksFindTheScalarHitsInTheScalarOrder) {
     table.reset(600);
     modarith::fill_geometric(m, table, x0, f, 600, 1);
     for (const KernelSet set : lane_sets()) {
-    for (u32 count = 1; count <= 13; ++count) {
+    // One to thirteen walks (split into parts or not), and more than a
+    // kernel takes in one list of parts.
+    for (const u32 count : {1u, 2u, 3u, 4u, 5u, 6u, 7u, 8u, 9u, 10u, 11u, 12u, 13u, 300u}) {
       SCOPED_TRACE(::testing::Message() << modarith::kernel_set_name(set) << ", p = " << p << ", walks = " << count);
       std::vector<modarith::Walk> walks(count);
       for (u32 w = 0; w < count; ++w) {
