@@ -2,6 +2,7 @@
 #include "modarith/wide_kernels.hpp"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 
 #include "modarith/lane_source.hpp"
@@ -136,7 +137,6 @@ struct PartList {
   alignas(64) u64 mult[capacity];
   alignas(64) u64 w[capacity];
   alignas(64) u64 left[capacity];
-  alignas(64) u64 id[capacity];  // i, so that a lane knows which part it runs
   u64 position[capacity];
   u64 stride[capacity];
   u32 walk[capacity];
@@ -150,7 +150,6 @@ struct PartList {
       mult[count] = lane.mult;
       w[count] = lane.w;
       left[count] = lane.left;
-      id[count] = count;
       position[count] = lane.position;
       stride[count] = lane.stride;
       walk[count] = lane.walk;
@@ -158,6 +157,14 @@ struct PartList {
     }
   }
 };
+
+// 0, 1, 2, ...: expand-loaded from the list's next part on, each lane's
+// part.
+alignas(64) constexpr std::array<u64, PartList::capacity> part_numbers = [] {
+  std::array<u64, PartList::capacity> numbers{};
+  for (u32 i = 0; i < PartList::capacity; ++i) numbers[i] = i;
+  return numbers;
+}();
 
 // The walks of one part list; hits are appended with walk indices offset by
 // `first_walk`.
@@ -195,7 +202,7 @@ QUARROW_LANES52_TARGET void walk_parts(const modarith::ModContext& m, const Baby
       vm = _mm512_mask_expandloadu_epi64(vm, take, parts.mult + taken);
       vw = _mm512_mask_expandloadu_epi64(vw, take, parts.w + taken);
       vleft = _mm512_mask_expandloadu_epi64(vleft, take, parts.left + taken);
-      vid = _mm512_mask_expandloadu_epi64(vid, take, parts.id + taken);
+      vid = _mm512_mask_expandloadu_epi64(vid, take, part_numbers.data() + taken);
       vstart = _mm512_mask_set1_epi64(vstart, take, static_cast<long long>(done));
       active = static_cast<__mmask8>(active | take);
       taken += static_cast<u32>(std::popcount(static_cast<u32>(take)));
